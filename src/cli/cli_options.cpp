@@ -119,6 +119,20 @@ const CLI::Validator kFormatName(
     },
     "FORMAT");
 
+// A file name: "--output --summary s.csv" forgot --output's name, and "--profile $UNSET"
+// left it empty; either would otherwise write (or judge by) the wrong file. "-" is
+// standard output; a file whose name starts with a dash is written "./-name".
+const CLI::Validator kFileName(
+    [](std::string& text) {
+        if (text.empty()) return std::string("needs a value, not an empty one");
+        if (text.size() > 1 && text.front() == '-') {
+            return "needs a value: \"" + text + "\" is the next option (a file named so is " +
+                   "written ./" + text + ")";
+        }
+        return std::string();
+    },
+    "FILE");
+
 // Options only zembra-cli passes to its own workers; --help leaves them out.
 constexpr const char* kHiddenGroup = "";
 
@@ -126,21 +140,21 @@ void AddOptions(CLI::App& app, CliOptions& o) {
     app.set_help_flag();  // --help prints kCliUsage, not CLI11's own text
     app.add_flag("-h,--help", o.help);
     app.add_flag("--version", o.version);
-    app.add_option("--profile", o.profilePath);
+    app.add_option("--profile", o.profilePath)->check(kFileName);
     app.add_flag("--no-profile", o.noProfile)->excludes("--profile");
     app.add_option("--format", o.format)->transform(kFormatName);
-    app.add_option("--output", o.outputPath);
-    app.add_option("--output-dir", o.outputDir);
-    app.add_option("--summary", o.summaryPath);
+    app.add_option("--output", o.outputPath)->check(kFileName);
+    app.add_option("--output-dir", o.outputDir)->check(kFileName);
+    app.add_option("--summary", o.summaryPath)->check(kFileName);
     app.add_option("--jobs", o.jobs)->check(kAtLeastOne);
     app.add_option("--file-timeout", o.fileTimeoutSeconds)->check(kAboveZero);
     app.add_flag("--errors-only", o.errorsOnly);
     app.add_flag("--explain", o.explain);
-    app.add_option("--gops", o.gopsPath);
-    app.add_option("--bitrate", o.bitratePath);
-    app.add_option("--vbv", o.vbvPath);
-    app.add_option("--loudness", o.loudnessPath);
-    app.add_option("--make-profile", o.makeProfilePath);
+    app.add_option("--gops", o.gopsPath)->check(kFileName);
+    app.add_option("--bitrate", o.bitratePath)->check(kFileName);
+    app.add_option("--vbv", o.vbvPath)->check(kFileName);
+    app.add_option("--loudness", o.loudnessPath)->check(kFileName);
+    app.add_option("--make-profile", o.makeProfilePath)->check(kFileName);
     app.add_flag("--no-color", o.noColor);
     app.add_flag("-0,--null", o.nullSeparated);
     app.add_flag("--worker", o.worker)->group(kHiddenGroup);

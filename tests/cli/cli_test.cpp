@@ -490,6 +490,28 @@ TEST(CliOptions, Parsing) {
     EXPECT_TRUE(ParseCliOptions({"--version"}, error));
 }
 
+// A file option followed by another option, or given an empty name, would write (or
+// judge by) the wrong file: refused. "-" stays standard output, "./-x" a dashed name.
+TEST(CliOptions, FileOptionsRefuseAnOptionOrNothingAsTheirName) {
+    const std::vector<std::vector<std::string>> refused = {
+        {"--output", "--summary", "s.csv", "a.mpg"},
+        {"--output", "--", "a.mpg"},
+        {"--profile", "", "a.mpg"},
+        {"--output-dir", "--format", "html", "a.mpg"},
+        {"--make-profile", "-x", "a.mpg"},
+    };
+    for (const auto& args : refused) {
+        std::string error;
+        EXPECT_FALSE(ParseCliOptions(args, error)) << args[0] << " " << args[1];
+        EXPECT_NE(std::string::npos, error.find(args[0] + ": needs a value")) << error;
+    }
+    std::string error;
+    auto options = ParseCliOptions({"--output", "-", "--summary", "./-s.csv", "a.mpg"}, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ("-", options->outputPath);
+    EXPECT_EQ("./-s.csv", options->summaryPath);
+}
+
 TEST(SeriesRecorder, KilobitsWithADotUnderACommaLocale) {
     CommaLocale comma;
     if (!comma.Active()) GTEST_SKIP() << CommaLocale::kSkipReason;
