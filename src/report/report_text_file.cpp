@@ -50,6 +50,22 @@ bool IsSpecialFile(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
+// The process's own standard output or error when the path names the file it goes to
+// ("--output /dev/stdout >> log"): written through it, so that what the stream holds
+// and will still get is kept, not replaced; -1 otherwise.
+int OwnStreamOf(const std::string& path) {
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0) return -1;
+    for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat stream {};
+        if (::fstat(fd, &stream) == 0 && stream.st_dev == target.st_dev &&
+            stream.st_ino == target.st_ino) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
 bool WriteDirectly(const std::string& path, const std::string& text) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -80,10 +96,13 @@ bool WriteAndRename(const std::string& path, const std::string& text) {
     std::string tempPath = path + ".XXXXXX";
     int fd = ::mkstemp(tempPath.data());
     if (fd < 0) return false;
-    // mkstemp creates 0600; a report is an ordinary document.
+    // mkstemp creates 0600: a file replaced keeps its mode, a new one is an ordinary
+    // document.
     mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    struct stat existing {};
+    bool replaced = ::stat(path.c_str(), &existing) == 0;
+    ::fchmod(fd, replaced ? existing.st_mode & 07777 : 0666 & ~mask);
 
     bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
@@ -102,6 +121,7 @@ bool SaveTextLines(const std::string& path, const std::vector<std::string>& line
 
 bool SaveText(const std::string& path, const std::string& text) {
     std::string target = WrittenPath(path);
+    if (int stream = OwnStreamOf(target); stream >= 0) return WriteAll(stream, text);
     if (IsSpecialFile(target)) return WriteDirectly(target, text);
     return WriteAndRename(target, text);
 }

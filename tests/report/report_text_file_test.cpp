@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 
 #include "support/test_files.h"
@@ -40,6 +44,35 @@ TEST(ReportTextFile, AFailedWriteLeavesNothingBehind) {
         ++entries;
     }
     EXPECT_EQ(1, entries);
+}
+
+TEST(ReportTextFile, AReplacedFileKeepsItsMode) {
+    TempDir dir;
+    std::string path = dir.WriteText("spot.txt", "old");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write);
+    ASSERT_TRUE(SaveText(path, "new"));
+    EXPECT_EQ(std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+              std::filesystem::status(path).permissions());
+}
+
+// "--output /dev/stdout >> log": the report goes after what the log holds, through the
+// process's own standard output, instead of replacing the log.
+TEST(ReportTextFile, APathToTheOwnStandardOutputAppendsThroughIt) {
+    TempDir dir;
+    std::string log = dir.WriteText("run.log", "earlier run\n");
+    std::fflush(stdout);
+    int saved = ::dup(STDOUT_FILENO);
+    int appending = ::open(log.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(appending, 0);
+    ::dup2(appending, STDOUT_FILENO);
+    ::close(appending);
+    bool saved_ok = SaveText(log, "report\n");
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    EXPECT_TRUE(saved_ok);
+    std::string expected = "earlier run\nreport\n";
+    EXPECT_EQ(Bytes(expected.begin(), expected.end()), ReadFileBytes(log));
 }
 
 }  // namespace
