@@ -23,8 +23,8 @@ std::string EnvPath(const char* name) {
 }
 
 void HeaderScan(benchmark::State& state) {
-    ScanProgramStream(BenchFile(), 0);
-    StreamExtent extent = StreamExtentOf(GetStreamIdTable(), 0xC0);
+    StreamIdTable scanned = ScanProgramStream(BenchFile(), 0);
+    StreamExtent extent = StreamExtentOf(scanned, 0xC0);
     for (auto _ : state) {
         if (ScanAudioHeaders(BenchFile(), 0xC0, extent) != AudioOk) {
             state.SkipWithError("the bench file has no MPEG audio stream 0xC0");
@@ -37,8 +37,8 @@ void HeaderScan(benchmark::State& state) {
 
 void MeasureLevels(benchmark::State& state) {
     std::string path = EnvPath("ZEMBRA_BENCH_LONG_AUDIO");
-    ScanProgramStream(path, 0);
-    StreamExtent extent = StreamExtentOf(GetStreamIdTable(), 0xC0);
+    StreamIdTable scanned = ScanProgramStream(path, 0);
+    StreamExtent extent = StreamExtentOf(scanned, 0xC0);
     bool loudness = state.range(0) != 0;
     for (auto _ : state) {
         if (MeasureAudioLevels(path, 0xC0, extent, 0, loudness) != AudioOk) {

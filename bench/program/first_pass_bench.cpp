@@ -8,15 +8,17 @@
 namespace {
 
 void FirstPass(benchmark::State& state) {
+    uint32_t packs = 0;
     for (auto _ : state) {
-        ScanResult result = ScanProgramStream(BenchFile(), 0);
-        if (result != ScanOk && result != ScanNoEndCode) {
+        StreamIdTable table = ScanProgramStream(BenchFile(), 0);
+        packs = table.packCount;
+        if (table.result != ScanOk && table.result != ScanNoEndCode) {
             state.SkipWithError("the bench file is not a program stream");
             return;
         }
     }
     state.SetBytesProcessed(BenchFileSize() * state.iterations());
-    state.counters["packs"] = GetStreamIdTable().packCount;
+    state.counters["packs"] = packs;
 }
 
 BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();

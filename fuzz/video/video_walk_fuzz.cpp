@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string path = WriteAsElementaryStream(data, size, 0xE0);
-    ScanProgramStream(path, 0);
-    AnalyzeVideoStream(path, 0xE0, StreamExtentOf(GetStreamIdTable(), 0xE0), size % 2 ? 300 : 0);
+    StreamIdTable scanned = ScanProgramStream(path, 0);
+    AnalyzeVideoStream(path, 0xE0, StreamExtentOf(scanned, 0xE0), size % 2 ? 300 : 0);
     return 0;
 }

@@ -136,10 +136,10 @@ int RunWorker(const CliOptions& options) {
     DieWithParent(options.workerParent);
     InstallWorkerStopHandlers();
     LoadWorkerProfile(options);
-    if (options.workerNoReadAhead) SetReadAhead(false);
+    RunOptions run{options.workerSeries, options.workerVbv, options.workerLoudness,
+                   !options.workerNoReadAhead};
     std::string message = WorkerMessage(
-        AnalyseInThisProcess(options.files.front(), options.workerStatus,
-                             {options.workerSeries, options.workerVbv, options.workerLoudness}),
+        AnalyseInThisProcess(options.files.front(), options.workerStatus, run),
         !options.workerSeriesText);
     bool ok = std::fwrite(message.data(), 1, message.size(), stdout) == message.size();
     return std::fflush(stdout) == 0 && ok ? kExitPass : kExitFail;
@@ -160,12 +160,6 @@ int MakeProfile(const CliOptions& options) {
     }
     return Written(SaveText(options.outputPath, text), options.outputPath, "profile") ? kExitPass
                                                                                       : kExitFail;
-}
-
-std::string ExecutablePath() {
-    char path[4096];
-    ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
 }
 
 // The profile as the main process read it, once for the whole batch.

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -20,19 +19,6 @@ namespace {
 constexpr size_t kLoadPadding = 8;
 
 }  // namespace
-
-namespace {
-
-std::atomic<bool> readAhead{true};
-
-}  // namespace
-
-void SetReadAhead(bool on) { readAhead = on; }
-
-BitstreamFile& GetBitstreamFile() {
-    static BitstreamFile file;
-    return file;
-}
 
 bool BitstreamFile::Open(const std::string& path) {
     Close();
@@ -128,7 +114,7 @@ size_t BitstreamFile::TakeBlock(size_t got) {
 // A file of one block never needs the read-ahead; without memory or a thread for it,
 // the blocks are read when they are due.
 void BitstreamFile::RequestNextBlock() {
-    if (!readAhead) return;
+    if (!readAhead_) return;
     try {
         if (!prefetcher_) prefetcher_ = std::make_unique<BlockPrefetcher>(kBlockSize, kLoadPadding);
         prefetcher_->Request(fd_, nextBlockOffset_);

@@ -29,6 +29,10 @@ class BitstreamFile {
     // The system's reason (strerror) for a System failure.
     const std::string& LastOpenError() const { return openError_; }
     void Close();
+    // Whether the files opened from now on read their next block on a thread of their
+    // own while the current one is parsed (on by default). A batch that already runs a
+    // file per core gains nothing from the overlap and loses the extra thread's cost.
+    void SetReadAhead(bool on) { readAhead_ = on; }
 
     int ReadBit();
     // n from 1 to 32; a read that meets the end part way returns 0.
@@ -106,14 +110,9 @@ class BitstreamFile {
     double bitPosition_ = 0;
     uint64_t fileSize_ = 0;
     bool atEnd_ = true;
+    bool readAhead_ = true;
     OpenFailure openFailure_ = OpenFailure::None;
     std::string openError_;
 };
 
-// The one reader of the process: the first pass and the payload reader share it.
-BitstreamFile& GetBitstreamFile();
 
-// Whether the files opened from now on read their next block on a thread of their own
-// while the current one is parsed (on by default). A batch that already runs a file per
-// core gains nothing from the overlap and loses the extra thread's cost.
-void SetReadAhead(bool on);

@@ -13,10 +13,11 @@
 
 namespace {
 
-StreamIdTable table;
-
 // What the scan keeps between start codes.
 struct ScanState {
+    explicit ScanState(StreamIdTable& counted) : table(counted) {}
+
+    StreamIdTable& table;             // what the scan counts
     uint64_t currentScr = 0;          // of the current pack, 27 MHz
     double previousPackPosition = 0;  // bit position after the last pack start code
     uint32_t previousMuxRate = 0;     // program_mux_rate of the pack before
@@ -85,6 +86,7 @@ int FindStreamStart(BitstreamFile& file) {
 // true when the clock jumped there. Across a jump the stream time goes on by the time
 // the bytes take at the mux rate, as it would have had the clock run on.
 bool AdvanceStreamTime(ScanState& state, uint64_t scr, double bytes, uint64_t packOffset) {
+    StreamIdTable& table = state.table;
     int64_t step = ScrDifference(scr, state.currentScr);
     bool jumped = step < 0 || step > kLongestScrStep;
     if (jumped) {
@@ -101,6 +103,7 @@ bool AdvanceStreamTime(ScanState& state, uint64_t scr, double bytes, uint64_t pa
 }
 
 Stop CountPack(BitstreamFile& file, ScanState& state) {
+    StreamIdTable& table = state.table;
     ++table.packCount;
     state.packetsInPack = 0;
     double packBytes = 0;  // from the pack before
@@ -134,8 +137,9 @@ Stop CountPack(BitstreamFile& file, ScanState& state) {
 }
 
 void CountSystemHeader(BitstreamFile& file, ScanState& state) {
+    StreamIdTable& table = state.table;
     ++table.systemHeaderCount;
-    SystemHeader header = ReadSystemHeader(file, [](const StreamBufferBound& bound) {
+    SystemHeader header = ReadSystemHeader(file, [&table](const StreamBufferBound& bound) {
         table.stdBufferBoundScale[bound.streamId] = bound.scale;
         table.stdBufferSizeBound[bound.streamId] = bound.size;
         table.stdBufferBoundListed[bound.streamId] = true;
@@ -156,6 +160,7 @@ int64_t AfterScr(uint64_t stamp, const ScanState& state) {
 
 // Counts the header's time stamps against the clock of the current pack.
 void CountTimeStamps(uint8_t id, const PesHeader& header, const ScanState& state) {
+    StreamIdTable& table = state.table;
     if (header.ptsDtsFlags != 2 && header.ptsDtsFlags != 3) return;
     if (table.firstPtsPending[id]) {
         table.firstPtsMs[id] = static_cast<double>(header.pts) / kBaseTicksPerMs;
@@ -170,7 +175,7 @@ void CountTimeStamps(uint8_t id, const PesHeader& header, const ScanState& state
     }
 }
 
-void CountShortPesPacket(const PesPacketHeader& packet) {
+void CountShortPesPacket(StreamIdTable& table, const PesPacketHeader& packet) {
     if (table.shortPesPackets++ > 0) return;
     constexpr double kLengthFieldBytes = 2;
     table.firstShortPesOffset = static_cast<uint64_t>(
@@ -179,7 +184,7 @@ void CountShortPesPacket(const PesPacketHeader& packet) {
 }
 
 // DVD private stream 1: the first payload byte names the substream.
-void CountDvdSubstream(uint8_t sub, int payloadSize) {
+void CountDvdSubstream(StreamIdTable& table, uint8_t sub, int payloadSize) {
     ++table.substreamPacketCount[sub];
     table.substreamBytes[sub] += AtLeastZero(payloadSize);
     if (sub >= kFirstAc3Substream && sub <= kLastDtsSubstream) {
@@ -194,6 +199,7 @@ void CountDvdSubstream(uint8_t sub, int payloadSize) {
 }
 
 Stop CountPesPacket(BitstreamFile& file, uint8_t id, ScanState& state) {
+    StreamIdTable& table = state.table;
     if (state.fanOut) state.fanOut->NotePacket(id);
     ++table.pesPacketCount;
     ++table.packetCount[id];
@@ -206,7 +212,7 @@ Stop CountPesPacket(BitstreamFile& file, uint8_t id, ScanState& state) {
     bool dvdPrivate = table.isDvd && id == kPrivateStream1Id;
 
     if (packet.shorterThanHeader) {
-        CountShortPesPacket(packet);
+        CountShortPesPacket(table, packet);
     } else if (!packet.hasHeader) {
         file.SkipBytes(length);
         table.payloadBytes[id] += length;
@@ -226,7 +232,7 @@ Stop CountPesPacket(BitstreamFile& file, uint8_t id, ScanState& state) {
             // An empty payload has no substream byte: reading one would eat the next
             // start code.
             if (payloadSize >= 1) sub = static_cast<uint8_t>(file.ReadBits(8));
-            if (dvdPrivate && sub) CountDvdSubstream(*sub, payloadSize);
+            if (dvdPrivate && sub) CountDvdSubstream(table, *sub, payloadSize);
             if (payloadSize > 1) file.SkipBytes(static_cast<uint64_t>(payloadSize - 1));
         }
     }
@@ -257,7 +263,7 @@ Stop Dispatch(BitstreamFile& file, uint32_t code, ScanState& state) {
     }
 }
 
-void CountStreams() {
+void CountStreams(StreamIdTable& table) {
     for (int id = kFirstVideoStreamId; id <= kLastVideoStreamId; ++id) {
         table.videoStreamCount += table.present[id];
     }
@@ -297,6 +303,7 @@ uint32_t CountPacksOfAnotherProgram(BitstreamFile& file) {
 // A file cut short (a truncated upload) ends inside its last structure; bytes after the
 // program end code belong to no structure at all, unless another program begins there.
 void NoteFileEnd(BitstreamFile& file, const ScanState& state) {
+    StreamIdTable& table = state.table;
     double fileBits = static_cast<double>(file.FileSize()) * 8;
     if (state.lastCode == kProgramEndCode) {
         table.bytesAfterEndCode = static_cast<uint64_t>((fileBits - file.BitPosition()) / 8);
@@ -309,13 +316,14 @@ void NoteFileEnd(BitstreamFile& file, const ScanState& state) {
 }
 
 // The scan proper, with the file open; every return closes it through the caller.
-ScanResult Scan(BitstreamFile& file, int timeLimitSeconds, PayloadFanOut* fanOut) {
+ScanResult Scan(BitstreamFile& file, int timeLimitSeconds, PayloadFanOut* fanOut,
+                StreamIdTable& table) {
     table.streamKind = FindStreamStart(file);
     if (IsCancelRequested() && table.streamKind == StreamKindNothing) return ScanCancelled;
     if (table.streamKind != StreamKindPack) return ScanNotProgramStream;
     table.firstPackOffset = static_cast<uint64_t>(file.BitPosition() / 8);
 
-    ScanState state;
+    ScanState state(table);
     state.fanOut = fanOut;
     bool syncLost = false;
     while (state.lastCode != kProgramEndCode && !IsCancelRequested() && !file.AtEnd()) {
@@ -342,7 +350,7 @@ ScanResult Scan(BitstreamFile& file, int timeLimitSeconds, PayloadFanOut* fanOut
                             ? ScanOk
                             : ScanNoEndCode;
     NoteFileEnd(file, state);
-    CountStreams();
+    CountStreams(table);
     state.multiplexRate.Finish();
     table.multiplexPeakBps = state.multiplexRate.PeakBitsPerSecond();
     return result;
@@ -350,14 +358,13 @@ ScanResult Scan(BitstreamFile& file, int timeLimitSeconds, PayloadFanOut* fanOut
 
 }  // namespace
 
-void ResetStreamIdTable() {
-    // Everything, not just the counts: a file without a PTS or a system header entry
-    // must not show the values of the file scanned before it.
-    table = StreamIdTable{};
+// Everything zero, not just the counts: a file without a PTS or a system header entry
+// must not show the values of the file scanned before it.
+StreamIdTable EmptyStreamIdTable() {
+    StreamIdTable table{};
     table.firstPtsPending.fill(true);
+    return table;
 }
-
-const StreamIdTable& GetStreamIdTable() { return table; }
 
 StreamExtent StreamExtentOf(const StreamIdTable& scanned, int streamId) {
     return {scanned.firstPackOffset, scanned.pesPacketCount, scanned.maxPesPacketLength,
@@ -378,23 +385,27 @@ int BufferBoundEntry(const StreamIdTable& scanned, int id) {
     return id;
 }
 
-ScanResult ScanProgramStream(const std::string& path, int timeLimitSeconds, PayloadFanOut* fanOut) {
-    ResetStreamIdTable();
+StreamIdTable ScanProgramStream(BitstreamFile& file, const std::string& path,
+                                int timeLimitSeconds, PayloadFanOut* fanOut) {
+    StreamIdTable table = EmptyStreamIdTable();
     std::string extension = LowerExtension(path);
     ScanResult result;
     if (extension != ".mpg" && extension != ".mpeg" && extension != ".vob") {
         result = ScanBadExtension;
+    } else if (!file.Open(path)) {
+        result = ScanOpenFailed;
     } else {
-        BitstreamFile& file = GetBitstreamFile();
-        if (!file.Open(path)) {
-            result = ScanOpenFailed;
-        } else {
-            table.isDvd = extension == ".vob";
-            result = Scan(file, timeLimitSeconds, fanOut);
-            file.Close();
-        }
+        table.isDvd = extension == ".vob";
+        result = Scan(file, timeLimitSeconds, fanOut, table);
+        file.Close();
     }
     if (fanOut) fanOut->Finish();
     table.result = result;
-    return result;
+    return table;
+}
+
+StreamIdTable ScanProgramStream(const std::string& path, int timeLimitSeconds,
+                                PayloadFanOut* fanOut) {
+    BitstreamFile file;
+    return ScanProgramStream(file, path, timeLimitSeconds, fanOut);
 }

@@ -110,13 +110,19 @@ struct StreamIdTable {
     uint32_t audioStreamCount;
 };
 
+class BitstreamFile;
 class PayloadFanOut;
-// With a fan-out, each PES payload of the streams it carries goes to that stream's pass
-// as the file is read, and every pass gets the end of its stream when the scan ends.
-ScanResult ScanProgramStream(const std::string& path, int timeLimitSeconds,
-                             PayloadFanOut* fanOut = nullptr);
-void ResetStreamIdTable();
-const StreamIdTable& GetStreamIdTable();
+// The first pass: reads the file once with `file` (left closed, its size and any open
+// failure kept) and returns what it counted, `result` its ScanResult. With a fan-out,
+// each PES payload of the streams it carries goes to that stream's pass as the file is
+// read, and every pass gets the end of its stream when the scan ends.
+StreamIdTable ScanProgramStream(BitstreamFile& file, const std::string& path,
+                                int timeLimitSeconds, PayloadFanOut* fanOut = nullptr);
+// The same with a reader of its own.
+StreamIdTable ScanProgramStream(const std::string& path, int timeLimitSeconds,
+                                PayloadFanOut* fanOut = nullptr);
+// The table of a file not scanned: every count zero, no PTS seen.
+StreamIdTable EmptyStreamIdTable();
 // What a stream's pass needs of the first pass.
 StreamExtent StreamExtentOf(const StreamIdTable& scanned, int streamId);
 // A stream's first PTS counted from the first pack's SCR along the clock, in ms; 0

@@ -3,12 +3,12 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <string>
 
 #include "audio/audio_summary.h"
-#include "input/bitstream_file.h"
 #include "program/program_stream_scan.h"
 #include "program/program_stream_summary.h"
 #include "reference/reference_profile.h"
@@ -25,7 +25,8 @@
 
 namespace {
 
-RunState runState;
+// The run under way, if any: what IsAnalysisRunning tells the front ends.
+std::atomic<const RunContext*> currentRun{nullptr};
 
 // Below this, MaxTimeToProcess means no limit.
 constexpr int kShortestTimeLimitSeconds = 300;
@@ -35,22 +36,20 @@ constexpr uint32_t kPackOverheadBytes = 57;
 // ProgramEndCodeRequired 1 accepts a file without a program end code.
 constexpr int32_t kNoEndCodeAccepted = 1;
 
-void StartRun() {
-    int maxTime = ReferenceProfile.system.MaxTimeToProcess;
-    RunState fresh;
-    fresh.timeLimitSeconds = maxTime >= kShortestTimeLimitSeconds ? maxTime : 0;
-    fresh.busy = true;
-    fresh.startTime = std::time(nullptr);
-    fresh.clockStart = std::chrono::steady_clock::now();
-    runState = fresh;
+void StartRun(RunContext& run, const RunOptions& options) {
+    int maxTime = run.profile.system.MaxTimeToProcess;
+    run.state.timeLimitSeconds = maxTime >= kShortestTimeLimitSeconds ? maxTime : 0;
+    run.state.startTime = std::time(nullptr);
+    run.state.clockStart = std::chrono::steady_clock::now();
+    run.file.SetReadAhead(options.readAhead);
 }
 
 // Which profile judged the file, so that a saved report is an audit record (written as a
 // heading, so that print-only-errors keeps it too), then the names in it that Zembra does
 // not know: a check the operator meant to set is not made. Warnings, not failures; but a
 // key whose value could not be applied fails the file, which was not judged as meant.
-void WriteProfileLines() {
-    const ProfileOrigin& origin = ReferenceProfileOrigin();
+void WriteProfileLines(RunContext& run) {
+    const ProfileOrigin& origin = run.profileOrigin;
     if (origin.none) {
         LogHeading("Reference profile: none, no key is set");
     } else if (!origin.readError.empty()) {
@@ -59,16 +58,16 @@ void WriteProfileLines() {
     } else {
         LogHeading("Reference profile: \"%s\"", origin.path.c_str());
     }
-    for (const ProfileWarning& warning : ProfileWarnings()) {
+    for (const ProfileWarning& warning : run.profileWarnings) {
         LogWarning("%s", ProfileWarningText(warning).c_str());
     }
-    for (const ProfileWarning& warning : ProfileWarnings()) {
+    for (const ProfileWarning& warning : run.profileWarnings) {
         if (!IsValueNotApplied(warning)) continue;
         CheckAlwaysFails(
             "Key \"" + warning.key + "\" of the profile not applied: its value \"" + warning.value +
                 "\" is " +
                 (warning.kind == ProfileWarningKind::OutOfRange ? "out of range" : "unreadable"),
-            runState.runFailed);
+            run.state.runFailed);
     }
 }
 
@@ -92,8 +91,7 @@ std::string FolderText(const std::string& path) {
 
 // What is wrong with a file that could not be read, in words: a folder is a folder, an
 // empty file is empty, otherwise the system's reason after the usual text.
-std::string OpenFailureText(const std::string& path) {
-    const BitstreamFile& file = GetBitstreamFile();
+std::string OpenFailureText(const BitstreamFile& file, const std::string& path) {
     switch (file.LastOpenFailure()) {
         case BitstreamFile::OpenFailure::Folder:
             return FolderText(path);
@@ -110,9 +108,9 @@ std::string OpenFailureText(const std::string& path) {
 // Writes what the first pass's result says of the file; true when the sections follow:
 // after the whole file, after a missing end code the profile accepts, and after the
 // program stream lost its sync, so that the figures of what was read before are shown.
-bool HandleScanResult(ScanResult result, const std::string& path) {
-    bool& failed = runState.runFailed;
-    switch (result) {
+bool HandleScanResult(RunContext& run, const std::string& path) {
+    bool& failed = run.state.runFailed;
+    switch (run.table.result) {
         case ScanOk:
             return true;
         case ScanBadExtension:
@@ -120,7 +118,7 @@ bool HandleScanResult(ScanResult result, const std::string& path) {
                                        : "Bad extension for file \"" + path + "\"..!");
             break;
         case ScanOpenFailed:
-            ReportError(OpenFailureText(path));
+            ReportError(OpenFailureText(run.file, path));
             break;
         case ScanNotProgramStream:
             ReportError("File \"" + path + "\"\nis NOT a MPEG program stream!!");
@@ -134,14 +132,14 @@ bool HandleScanResult(ScanResult result, const std::string& path) {
         case ScanNoEndCode:
             CheckAcceptedWhenKeyIs(
                 "Missing Progam End Code...",
-                KeyOf(ReferenceProfile.system, &SystemReference::ProgramEndCodeRequired),
+                KeyOf(run.profile.system, &SystemReference::ProgramEndCodeRequired),
                 kNoEndCodeAccepted, failed);
             return !failed;
         case ScanCancelled:  // the end of the run says so
             break;
         case ScanSyncLost: {
-            const StreamIdTable& table = GetStreamIdTable();
-            uint64_t fileSize = GetBitstreamFile().FileSize();
+            const StreamIdTable& table = run.table;
+            uint64_t fileSize = run.file.FileSize();
             uint64_t rest = fileSize > table.syncLostOffset ? fileSize - table.syncLostOffset : 0;
             LogFail("*Program stream sync lost at byte %llu: no start code in the next %llu bytes",
                     static_cast<unsigned long long>(table.syncLostOffset),
@@ -159,13 +157,13 @@ bool HandleScanResult(ScanResult result, const std::string& path) {
 
 // What the mux rate judgement records: the declared rate in bit/s at least the
 // recommended one, a minimum ProgramMuxRateMin sets.
-CheckRecord MuxRateRecord(CheckOutcome outcome, uint32_t actualBps, double recommendedBps,
-                          int line) {
+CheckRecord MuxRateRecord(const SystemReference& ref, CheckOutcome outcome, uint32_t actualBps,
+                          double recommendedBps, int line) {
     CheckRecord record;
     record.kind = CheckKind::RealRange;
     record.outcome = outcome;
     record.measured = actualBps;
-    record.min = {KeyOf(ReferenceProfile.system, &SystemReference::ProgramMuxRateMin).name,
+    record.min = {KeyOf(ref, &SystemReference::ProgramMuxRateMin).name,
                   recommendedBps};
     record.max = {{}, kRealNotSet};
     record.line = line;
@@ -175,18 +173,19 @@ CheckRecord MuxRateRecord(CheckOutcome outcome, uint32_t actualBps, double recom
 // The declared mux rate against what the elementary streams need, with the pack
 // overhead of each pack added. Decided only now, so the section's pass line is
 // rewritten (or, when it was never written, inserted) in place.
-void CheckRecommendedMuxRate(const StreamIdTable& table) {
+void CheckRecommendedMuxRate(const SystemReference& ref, const StreamIdTable& table,
+                             RunState& state) {
     uint32_t packSize = table.maxPackSize;
     if (packSize <= kPackOverheadBytes) return;  // no payload room: nothing to recommend
-    if (ReferenceProfile.system.ProgramMuxRateMin != kMuxRateHeldToStreams) return;
+    if (ref.ProgramMuxRateMin != kMuxRateHeldToStreams) return;
     double ratio =
         static_cast<double>(packSize) / static_cast<double>(packSize - kPackOverheadBytes);
-    double needed = std::ceil(ratio * runState.elementaryBitrateSum);
+    double needed = std::ceil(ratio * state.elementaryBitrateSum);
     double recommended = std::ceil(needed * 0.02) * 50;
     uint32_t actual = table.programMuxRate * kMuxRateUnitBitsPerSecond;
     if (!(actual < recommended)) {
-        int passLine = GetPrintOnlyErrors() ? kLineNotWritten : runState.muxRateLine - 1;
-        RecordCheck(MuxRateRecord(CheckOutcome::Pass, actual, recommended, passLine));
+        int passLine = GetPrintOnlyErrors() ? kLineNotWritten : state.muxRateLine - 1;
+        RecordCheck(MuxRateRecord(ref, CheckOutcome::Pass, actual, recommended, passLine));
         return;
     }
 
@@ -195,38 +194,39 @@ void CheckRecommendedMuxRate(const StreamIdTable& table) {
                          actual / kBitsPerKbit, static_cast<int>(recommended / kBitsPerKbit));
     int failureLine;
     if (GetPrintOnlyErrors()) {
-        failureLine = runState.muxRateLine;
+        failureLine = state.muxRateLine;
         LogFailInsertAt(text, failureLine);
     } else {
-        failureLine = runState.muxRateLine - 1;
+        failureLine = state.muxRateLine - 1;
         LogFailAt(text, failureLine);
     }
-    RecordCheck(MuxRateRecord(CheckOutcome::Failure, actual, recommended, failureLine));
-    runState.runFailed = true;
+    RecordCheck(MuxRateRecord(ref, CheckOutcome::Failure, actual, recommended, failureLine));
+    state.runFailed = true;
 }
 
 }  // namespace
 
-void WriteCrossStreamChecks(const StreamIdTable& table) {
-    const SystemReference& ref = ReferenceProfile.system;
-    CheckRecommendedMuxRate(table);
+void WriteCrossStreamChecks(const ReferenceProfileData& profile, const StreamIdTable& table,
+                            RunState& state) {
+    const SystemReference& ref = profile.system;
+    CheckRecommendedMuxRate(ref, table, state);
     double durationDifferenceMs =
-        (runState.videoDurationSeconds - runState.audioDurationSeconds) * 1000;
+        (state.videoDurationSeconds - state.audioDurationSeconds) * 1000;
     LogHeading(" ");
     LogHeading("Video Stream Duration: %0.2f sec -> %i:%02i (secs:frames)",
-               runState.videoDurationSeconds, runState.videoWholeSeconds,
-               runState.videoRemainingFrames);
+               state.videoDurationSeconds, state.videoWholeSeconds,
+               state.videoRemainingFrames);
     LogInfo(" ");
     WriteSpotTimingLines(
-        ReferenceProfile,
-        {runState.videoMeasured, runState.audioMeasured, runState.videoFramePeriods,
-         runState.videoNominalFrameRate, runState.videoFirstPtsMs, runState.videoDurationSeconds,
-         runState.audioFirstPtsMs, runState.audioDurationSeconds},
-        runState.runFailed);
+        profile,
+        {state.videoMeasured, state.audioMeasured, state.videoFramePeriods,
+         state.videoNominalFrameRate, state.videoFirstPtsMs, state.videoDurationSeconds,
+         state.audioFirstPtsMs, state.audioDurationSeconds},
+        state.runFailed);
     // Without a stream on either side there is nothing to compare: an AC-3 only DVD
     // file or an audio-only file is not judged against a duration of 0.
-    const char* missing = !runState.videoMeasured   ? "no MPEG-2 video stream measured"
-                          : !runState.audioMeasured ? "no MPEG audio stream measured"
+    const char* missing = !state.videoMeasured   ? "no MPEG-2 video stream measured"
+                          : !state.audioMeasured ? "no MPEG audio stream measured"
                                                     : nullptr;
     if (missing) {
         LogInfo("Duration Difference from Video to Audio: %s", missing);
@@ -236,17 +236,17 @@ void WriteCrossStreamChecks(const StreamIdTable& table) {
     CheckWithinTolerance(FormatReportLine("Duration Difference from Video to Audio = %0.0f msec",
                                           durationDifferenceMs),
                          KeyOf(ref, &SystemReference::DurationAudioVideoDifference),
-                         durationDifferenceMs, runState.runFailed);
-    double delayMs = runState.audioFirstPtsMs - runState.videoFirstPtsMs;
+                         durationDifferenceMs, state.runFailed);
+    double delayMs = state.audioFirstPtsMs - state.videoFirstPtsMs;
     CheckWithinTolerance(
         FormatReportLine("Initial Delay Audio to Video (PTS based) = %0.0f msec ", delayMs),
-        KeyOf(ref, &SystemReference::DelayAudioVideoDifference), delayMs, runState.runFailed);
+        KeyOf(ref, &SystemReference::DelayAudioVideoDifference), delayMs, state.runFailed);
 }
 
 namespace {
 
-std::string ElapsedAsTimeOfDay() {
-    auto elapsed = std::chrono::steady_clock::now() - runState.clockStart;
+std::string ElapsedAsTimeOfDay(const RunState& state) {
+    auto elapsed = std::chrono::steady_clock::now() - state.clockStart;
     long seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
     std::tm span{};
     span.tm_hour = static_cast<int>(seconds / 3600 % 24);
@@ -258,53 +258,53 @@ std::string ElapsedAsTimeOfDay() {
 }
 
 // The first phase the operator cancelled, noted before the next phase clears the flag.
-void NoteCancelledPhase(const std::string& phase) {
-    if (!phase.empty() && runState.cancelledPhase.empty()) runState.cancelledPhase = phase;
+void NoteCancelledPhase(RunState& state, const std::string& phase) {
+    if (!phase.empty() && state.cancelledPhase.empty()) state.cancelledPhase = phase;
 }
 
 // The driver assembles what the phases return: a failure, the bitrate their streams add
 // and a cancel count whatever was measured; true when a stream was measured, whose
 // figures then replace the earlier ones (the last stream measured wins).
 template <typename PhaseResult>
-bool TakeCommonResult(const PhaseResult& phase) {
-    runState.runFailed = runState.runFailed || phase.failed;
-    runState.elementaryBitrateSum += phase.bitrateSumBps;
-    NoteCancelledPhase(phase.cancelledPhase);
+bool TakeCommonResult(RunState& state, const PhaseResult& phase) {
+    state.runFailed = state.runFailed || phase.failed;
+    state.elementaryBitrateSum += phase.bitrateSumBps;
+    NoteCancelledPhase(state, phase.cancelledPhase);
     return phase.measured;
 }
 
-void TakeVideoResult(const VideoPhaseResult& video) {
-    runState.videoStreams = video.streams;
-    if (!TakeCommonResult(video)) return;
-    runState.videoMeasured = true;
-    runState.videoDurationSeconds = video.durationSeconds;
-    runState.videoWholeSeconds = video.wholeSeconds;
-    runState.videoRemainingFrames = video.remainingFrames;
-    runState.videoFramePeriods = video.framePeriods;
-    runState.videoNominalFrameRate = video.nominalFrameRate;
-    runState.videoFirstPtsMs = video.firstPtsMs;
+void TakeVideoResult(RunState& state, const VideoPhaseResult& video) {
+    state.videoStreams = video.streams;
+    if (!TakeCommonResult(state, video)) return;
+    state.videoMeasured = true;
+    state.videoDurationSeconds = video.durationSeconds;
+    state.videoWholeSeconds = video.wholeSeconds;
+    state.videoRemainingFrames = video.remainingFrames;
+    state.videoFramePeriods = video.framePeriods;
+    state.videoNominalFrameRate = video.nominalFrameRate;
+    state.videoFirstPtsMs = video.firstPtsMs;
 }
 
-void TakeAudioResult(const AudioPhaseResult& audio) {
-    if (!TakeCommonResult(audio)) return;
-    runState.audioMeasured = true;
-    runState.audioDurationSeconds = audio.durationSeconds;
-    runState.audioFirstPtsMs = audio.firstPtsMs;
+void TakeAudioResult(RunState& state, const AudioPhaseResult& audio) {
+    if (!TakeCommonResult(state, audio)) return;
+    state.audioMeasured = true;
+    state.audioDurationSeconds = audio.durationSeconds;
+    state.audioFirstPtsMs = audio.firstPtsMs;
 }
 
-void WriteEndOfRun() {
-    if (!runState.cancelledPhase.empty()) {
-        runState.runFailed = true;
+void WriteEndOfRun(RunState& state) {
+    if (!state.cancelledPhase.empty()) {
+        state.runFailed = true;
         LogFail("*Analysis cancelled during %s: the report covers only what was read before",
-                runState.cancelledPhase.c_str());
+                state.cancelledPhase.c_str());
     }
     SetStatusText("Done!");
     SetProgress(0);
     LogInfo(" ");
-    LogInfo("Processing time: %s", ElapsedAsTimeOfDay().c_str());
+    LogInfo("Processing time: %s", ElapsedAsTimeOfDay(state).c_str());
     LogHeading(" ");
     LogHeading("Result:");
-    if (runState.runFailed) {
+    if (state.runFailed) {
         SetVerdictFail();
         LogFail("Compliance Test: Fail!!");
     } else {
@@ -314,30 +314,25 @@ void WriteEndOfRun() {
     LogInfo(" ");
     LogHeading("End.");
     LogInfo(" ");
-    runState.busy = false;
 }
 
 }  // namespace
 
-RunState& GetRunState() { return runState; }
-
-bool IsAnalysisRunning() { return runState.busy; }
-
-std::time_t RunStartTime() { return runState.startTime; }
+bool IsAnalysisRunning() { return currentRun.load() != nullptr; }
 
 namespace {
 
 // The run proper, its report going to the bound sink.
-void RunAnalysis(const char* path, const RunOptions& options) {
-    StartRun();
+void RunAnalysis(RunContext& run, const char* path, const RunOptions& options) {
+    StartRun(run, options);
+    RunState& state = run.state;
     ClearReport();
     SetStatusText("Processing Program Stream...");
-    LogVersionLine(runState.startTime);
-    WriteProfileLines();
+    LogVersionLine(state.startTime);
+    WriteProfileLines(run);
     WriteFramingLines(path);
     if (!path) {
         ReportError("ERROR: Missing File Name..!!");
-        runState.busy = false;  // a refused run must not lock the commands out
         return;
     }
 
@@ -345,37 +340,49 @@ void RunAnalysis(const char* path, const RunOptions& options) {
     SetProgress(0);
     // The first pass reads the file once for the whole run, handing each stream's
     // payloads to its pass as it goes.
-    const AudioReference& audio = ReferenceProfile.audio;
-    StreamPasses passes(runState.timeLimitSeconds, DecodesAudio(audio),
-                        MeasuresLoudness(audio, options.loudnessCurves));
-    ScanResult result = ScanProgramStream(path, runState.timeLimitSeconds, &passes.FanOut());
-    if (IsCancelRequested()) NoteCancelledPhase("the program stream pass");
-    const StreamIdTable& table = GetStreamIdTable();
+    const ReferenceProfileData& profile = run.profile;
+    StreamPasses passes(state.timeLimitSeconds, DecodesAudio(profile.audio),
+                        MeasuresLoudness(profile.audio, options.loudnessCurves));
+    run.table = ScanProgramStream(run.file, path, state.timeLimitSeconds, &passes.FanOut());
+    if (IsCancelRequested()) NoteCancelledPhase(state, "the program stream pass");
+    const StreamIdTable& table = run.table;
     SetProgress(100);
     SetStatusText("");
-    if (HandleScanResult(result, path)) {
-        runState.muxRateLine =
-            WriteProgramStreamSummary(ReferenceProfile.system, table, path,
-                                      GetBitstreamFile().FileSize(), runState.runFailed);
+    if (HandleScanResult(run, path)) {
+        state.muxRateLine = WriteProgramStreamSummary(profile.system, table, path,
+                                                      run.file.FileSize(), state.runFailed);
         // A cancel during the first pass skips the elementary streams.
         if (!IsCancelRequested()) {
-            TakeVideoResult(RunVideoPhase(ReferenceProfile.video, table,
-                                          [&](int id) { return passes.FinishVideoPass(id); }));
+            TakeVideoResult(state, RunVideoPhase(profile.video, table, [&](int id) {
+                                return passes.FinishVideoPass(id);
+                            }));
         }
         // A cancel seen while the video section is written skips the audio phase.
         if (!IsCancelRequested()) {
-            TakeAudioResult(RunAudioPhase(audio, table,
-                                          [&](int id) { return passes.FinishAudioPass(id); }));
+            TakeAudioResult(state, RunAudioPhase(profile.audio, table, [&](int id) {
+                                return passes.FinishAudioPass(id);
+                            }));
         }
-        WriteCrossStreamChecks(table);
+        WriteCrossStreamChecks(profile, table, state);
     }
-    WriteEndOfRun();
+    WriteEndOfRun(state);
 }
+
+// Marks the run under way for as long as it lives.
+class ScopedCurrentRun {
+  public:
+    explicit ScopedCurrentRun(const RunContext& run) { currentRun = &run; }
+    ~ScopedCurrentRun() { currentRun = nullptr; }
+    ScopedCurrentRun(const ScopedCurrentRun&) = delete;
+    ScopedCurrentRun& operator=(const ScopedCurrentRun&) = delete;
+};
 
 }  // namespace
 
 RunResult AnalyzeFile(const char* path, const RunOptions& options) {
     auto start = std::chrono::steady_clock::now();
+    RunContext run;
+    ScopedCurrentRun current(run);
     // The run keeps its own record of what it shows the front end, and passes it all on.
     ScopedReportSink report(nullptr);
     RecordingSink recording(report.Previous());
@@ -384,8 +391,8 @@ RunResult AnalyzeFile(const char* path, const RunOptions& options) {
     ScopedVideoListener video(nullptr);
     SeriesRecorder series(options.bufferOccupancy, video.Previous());
     SetVideoListener(options.series ? &series : video.Previous());
-    RunAnalysis(path, options);
+    RunAnalysis(run, path, options);
     std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    return CaptureRunResult(path, recording, std::move(series.Streams()), elapsed.count(),
+    return CaptureRunResult(run, path, recording, std::move(series.Streams()), elapsed.count(),
                             options.loudnessCurves);
 }

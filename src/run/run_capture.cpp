@@ -11,8 +11,6 @@
 #include "input/program_stream_walker.h"
 #include "program/program_stream_scan.h"
 #include "reference/key_table.h"
-#include "reference/reference_profile.h"
-#include "run/analysis_driver.h"
 #include "video/video_statistics.h"
 #include "video/video_summary.h"
 
@@ -169,10 +167,11 @@ LoudnessFigures Loudness(int id, const ProgrammeLoudnessFigures& l, bool curve) 
     return f;
 }
 
-void TakeStreamFigures(RunResult& result, std::vector<VideoSeries> series, bool loudnessCurves) {
-    const StreamIdTable& table = GetStreamIdTable();
+void TakeStreamFigures(const RunContext& run, RunResult& result, std::vector<VideoSeries> series,
+                       bool loudnessCurves) {
+    const StreamIdTable& table = run.table;
     result.programStream = ProgramFigures(table, result.sizeBytes);
-    for (int id : GetRunState().videoStreams) {
+    for (int id : run.state.videoStreams) {
         VideoStreamFigures video = VideoFigures(id, GetVideoStreamInfo(id), table);
         auto recorded = std::find_if(series.begin(), series.end(),
                                      [id](const VideoSeries& s) { return s.streamId == id; });
@@ -183,7 +182,7 @@ void TakeStreamFigures(RunResult& result, std::vector<VideoSeries> series, bool 
         }
         result.videoStreams.push_back(std::move(video));
     }
-    bool decoded = DecodesAudio(ReferenceProfile.audio);
+    bool decoded = DecodesAudio(run.profile.audio);
     for (int id = kFirstAudioStreamId; id <= kLastAudioStreamId; ++id) {
         if (table.packetCount[static_cast<size_t>(id)] == 0) continue;
         const AudioStreamInfo& a = decoded ? AudioDecodeRecord(id) : AudioHeaderRecord(id);
@@ -234,7 +233,7 @@ JudgedCheck JudgedCheckOf(const CheckRecord& record) {
 
 }  // namespace
 
-RunResult CaptureRunResult(const char* path, const MemorySink& report,
+RunResult CaptureRunResult(const RunContext& run, const char* path, const MemorySink& report,
                            std::vector<VideoSeries> series, double seconds, bool loudnessCurves) {
     RunResult result;
     result.path = path ? path : "";
@@ -253,17 +252,17 @@ RunResult CaptureRunResult(const char* path, const MemorySink& report,
             result.lines[static_cast<size_t>(section.firstLine)].streamStart = true;
         }
     }
-    bool error = !path || IsError(GetStreamIdTable());
+    bool error = !path || IsError(run.table);
     if (error) {
         result.verdict = FileVerdict::Error;
         result.reason = ErrorReason(report, result.lines);
-    } else if (!GetRunState().cancelledPhase.empty()) {
+    } else if (!run.state.cancelledPhase.empty()) {
         // A signal cut the analysis short: its report covers only part of the file.
         result.verdict = FileVerdict::Interrupted;
-        result.reason = "Interrupted during " + GetRunState().cancelledPhase;
+        result.reason = "Interrupted during " + run.state.cancelledPhase;
     } else {
-        result.verdict = GetRunState().runFailed ? FileVerdict::Fail : FileVerdict::Pass;
+        result.verdict = run.state.runFailed ? FileVerdict::Fail : FileVerdict::Pass;
     }
-    if (!error) TakeStreamFigures(result, std::move(series), loudnessCurves);
+    if (!error) TakeStreamFigures(run, result, std::move(series), loudnessCurves);
     return result;
 }

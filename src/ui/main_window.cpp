@@ -28,6 +28,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 #include "reference/Mpeginfo.h"
@@ -337,10 +338,11 @@ void TForm1::Analyze(const QString& path) {
     std::string local = path.toLocal8Bit().toStdString();
     RunOptions options;
     options.bufferOccupancy = true;  // the HTML report draws it
+    std::time_t startedAt = std::time(nullptr);
     RunResult result = AnalyzeFile(local.c_str(), options);
     // A profile that could not be read judged nothing: the stamp names none.
     lastStamp_ = StampRun(profileBytes_ ? profilePath_ : std::string(),
-                          profileBytes_.value_or(std::string()), RunStartTime());
+                          profileBytes_.value_or(std::string()), startedAt);
     lastResult_ = std::move(result);
     saveAction_->setEnabled(true);
     if (closeAfterRun_) close();

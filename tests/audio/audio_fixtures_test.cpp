@@ -34,8 +34,8 @@ class AudioFixtureTest : public ::testing::TestWithParam<AudioFixture> {
 TEST_P(AudioFixtureTest, HeaderScanAndDecodingAgreeWithIndependentTools) {
     const AudioFixture& c = GetParam();
     std::string path = FixturePath(c.name);
-    ScanProgramStream(path, 0);
-    StreamExtent extent = StreamExtentOf(GetStreamIdTable(), 0xC0);
+    StreamIdTable scanned = ScanProgramStream(path, 0);
+    StreamExtent extent = StreamExtentOf(scanned, 0xC0);
     // Every header of a stream of the lower sampling frequencies has ID bit 0, which the
     // report fails; the stream is read all the same.
     AudioStatus status = c.idBit == kIdLowSamplingFrequencies ? AudioBadIdBit : AudioOk;
@@ -110,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AudioFixtures, VariableBitrateRange) {
     BoundSink bound;
     std::string path = FixturePath("mp3_vbr.mpg");
-    ScanProgramStream(path, 0);
-    ScanAudioHeaders(path, 0xC0, StreamExtentOf(GetStreamIdTable(), 0xC0));
+    StreamIdTable scanned = ScanProgramStream(path, 0);
+    ScanAudioHeaders(path, 0xC0, StreamExtentOf(scanned, 0xC0));
     // ffprobe's frame sizes: 96 to 768 bytes, 32 to 256 kbit/s at 48 kHz.
     EXPECT_EQ(32, AudioHeaderRecord(0xC0).bitrateMinKbps);
     EXPECT_EQ(256, AudioHeaderRecord(0xC0).bitrateMaxKbps);
@@ -124,8 +124,8 @@ TEST(AudioFixtures, CaptureCutAtAPackBoundary) {
     BoundSink bound;
     TempDir dir;
     Bytes whole = ReadFileBytes(FixturePath("mp2_48k_stereo.mpg"));
-    ScanProgramStream(FixturePath("mp2_48k_stereo.mpg"), 0);
-    uint32_t wholePayload = GetStreamIdTable().payloadBytes[0xC0];
+    StreamIdTable scanned = ScanProgramStream(FixturePath("mp2_48k_stereo.mpg"), 0);
+    uint32_t wholePayload = scanned.payloadBytes[0xC0];
     struct Cut {
         size_t packs;
         int32_t frames;  // ffprobe -show_packets on the cut file
@@ -133,15 +133,15 @@ TEST(AudioFixtures, CaptureCutAtAPackBoundary) {
     for (Cut cut : {Cut{1, 80}, Cut{2, 77}, Cut{3, 73}}) {
         std::string path = dir.Write(
             "cut.mpg", Bytes(whole.begin() + static_cast<long>(2048 * cut.packs), whole.end()));
-        ScanProgramStream(path, 0);
-        uint32_t dropped = wholePayload - GetStreamIdTable().payloadBytes[0xC0];
+        StreamIdTable scanned = ScanProgramStream(path, 0);
+        uint32_t dropped = wholePayload - scanned.payloadBytes[0xC0];
         uint32_t skipped = (576 - dropped % 576) % 576;
         for (bool decode : {false, true}) {
             const AudioStreamInfo& a = decode ? AudioDecodeRecord(0xC0) : AudioHeaderRecord(0xC0);
             EXPECT_EQ(
                 AudioOk,
-                decode ? MeasureAudioLevels(path, 0xC0, StreamExtentOf(GetStreamIdTable(), 0xC0), 0)
-                       : ScanAudioHeaders(path, 0xC0, StreamExtentOf(GetStreamIdTable(), 0xC0)));
+                decode ? MeasureAudioLevels(path, 0xC0, StreamExtentOf(scanned, 0xC0), 0)
+                       : ScanAudioHeaders(path, 0xC0, StreamExtentOf(scanned, 0xC0)));
             EXPECT_EQ(cut.frames, a.syncWords) << cut.packs << decode;
             EXPECT_EQ(skipped, a.skippedBytes) << cut.packs << decode;
             EXPECT_EQ(skipped ? 1 : 0, a.syncLosses) << cut.packs << decode;
@@ -155,14 +155,14 @@ TEST(AudioFixtures, CaptureCutAtAPackBoundary) {
 TEST(AudioFixtures, ClippingAndSilence) {
     BoundSink bound;
     std::string clipping = FixturePath("mp2_clipping.mpg");
-    ScanProgramStream(clipping, 0);
-    MeasureAudioLevels(clipping, 0xC0, StreamExtentOf(GetStreamIdTable(), 0xC0), 0);
+    StreamIdTable scanned = ScanProgramStream(clipping, 0);
+    MeasureAudioLevels(clipping, 0xC0, StreamExtentOf(scanned, 0xC0), 0);
     EXPECT_GT(AudioDecodeRecord(0xC0).clippedLeft, 100);
     EXPECT_GT(AudioDecodeRecord(0xC0).clippedRight, 100);
 
     std::string silence = FixturePath("mp2_silence.mpg");
-    ScanProgramStream(silence, 0);
-    MeasureAudioLevels(silence, 0xC0, StreamExtentOf(GetStreamIdTable(), 0xC0), 0);
+    scanned = ScanProgramStream(silence, 0);
+    MeasureAudioLevels(silence, 0xC0, StreamExtentOf(scanned, 0xC0), 0);
     const AudioStreamInfo& s = AudioDecodeRecord(0xC0);
     char text[32];
     std::snprintf(text, sizeof text, "%0.1f %0.1f %0.1f", s.peakLeft, s.dcLeft, s.rmsLeft);

@@ -19,8 +19,7 @@ class HeaderScanTest : public ::testing::Test {
   protected:
     const AudioStreamInfo& Scan(const Bytes& es, size_t payloadSize = 2000) {
         std::string path = dir_.Write("a.mpg", PacketizeAudio(es, payloadSize));
-        ScanProgramStream(path, 0);
-        ScanAudioHeaders(path, 0xC0, StreamExtentOf(GetStreamIdTable(), 0xC0));
+        ScanAudioHeaders(path, 0xC0, StreamExtentOf(ScanProgramStream(path, 0), 0xC0));
         return AudioHeaderRecord(0xC0);
     }
     TempDir dir_;
@@ -160,8 +159,8 @@ TEST_P(StartTest, ScanBeginsAtTheFirstConfirmedHeader) {
     const StartCase& c = GetParam();
     // Through the payload reader, with packets that do not end on frame boundaries.
     std::string path = dir_.Write("a.mpg", PacketizeAudio(c.es, 333));
-    ScanProgramStream(path, 0);
-    EXPECT_EQ(c.status, ScanAudioHeaders(path, 0xC0, StreamExtentOf(GetStreamIdTable(), 0xC0)))
+    StreamIdTable scanned = ScanProgramStream(path, 0);
+    EXPECT_EQ(c.status, ScanAudioHeaders(path, 0xC0, StreamExtentOf(scanned, 0xC0)))
         << c.what;
     const AudioStreamInfo& a = AudioHeaderRecord(0xC0);
     EXPECT_EQ(c.skippedBytes, a.skippedBytes) << c.what;
@@ -250,8 +249,8 @@ TEST_P(LsfFrameTest, FramesOfTheirOwnLength) {
     Bytes es;
     for (int i = 0; i < 12; ++i) es = Join({es, frame});
     std::string path = dir_.Write("a.mpg", PacketizeAudio(es, 333));
-    ScanProgramStream(path, 0);
-    EXPECT_EQ(AudioBadIdBit, ScanAudioHeaders(path, 0xC0, StreamExtentOf(GetStreamIdTable(), 0xC0)))
+    StreamIdTable scanned = ScanProgramStream(path, 0);
+    EXPECT_EQ(AudioBadIdBit, ScanAudioHeaders(path, 0xC0, StreamExtentOf(scanned, 0xC0)))
         << c.what;
     const AudioStreamInfo& a = AudioHeaderRecord(0xC0);
     EXPECT_EQ(kIdLowSamplingFrequencies, a.idBit) << c.what;
@@ -716,12 +715,12 @@ TEST(HeaderScanReference, AgreesWithTheEarlierScanOnStreamsWithoutTheNewTraits) 
     for (int i = 0; i < 200; ++i) {
         Bytes es = RandomConstantBitrateStream(random, i % 2 == 1);
         std::string path = dir.Write("r.mpg", PacketizeAudio(es, 1 + random() % 2500));
-        ScanProgramStream(path, 0);
+        StreamIdTable scanned = ScanProgramStream(path, 0);
         StreamReader reader;
-        reader.Open(path, 0xC0, StreamExtentOf(GetStreamIdTable(), 0xC0));
+        reader.Open(path, 0xC0, StreamExtentOf(scanned, 0xC0));
         AudioStreamInfo reference = ReferenceScan(reader).Run();
         reader.Close();
-        ScanAudioHeaders(path, 0xC0, StreamExtentOf(GetStreamIdTable(), 0xC0));
+        ScanAudioHeaders(path, 0xC0, StreamExtentOf(scanned, 0xC0));
         const AudioStreamInfo& a = AudioHeaderRecord(0xC0);
         // A false header inside garbage with another bitrate index that a header happens
         // to follow at its length is now a frame: the stream then shows two bitrates,

@@ -95,13 +95,14 @@ class LevelsTest : public ::testing::Test {
     }
     void UseStream(const Bytes& es) {
         path_ = dir_.Write("a.mpg", PacketizeAudio(es));
-        ScanProgramStream(path_, 0);
+        scanned_ = ScanProgramStream(path_, 0);
     }
     void TearDown() override { SetAudioDecoder(nullptr); }
     const AudioStreamInfo& Measure(int timeLimit = 0) {
-        MeasureAudioLevels(path_, 0xC0, StreamExtentOf(GetStreamIdTable(), 0xC0), timeLimit);
+        MeasureAudioLevels(path_, 0xC0, StreamExtentOf(scanned_, 0xC0), timeLimit);
         return AudioDecodeRecord(0xC0);
     }
+    StreamIdTable scanned_ = EmptyStreamIdTable();
     TempDir dir_;
     BoundSink bound_;
     FakeDecoder decoder_;

@@ -11,6 +11,7 @@
 #include "reference/reference_profile.h"
 #include "report/report_log.h"
 #include "run/analysis_driver.h"
+#include "run/stream_passes.h"
 #include "support/audio_builder.h"
 #include "support/test_files.h"
 
@@ -21,12 +22,22 @@ class AudioSummaryTest : public ::testing::Test {
     std::vector<std::string> Section(const Bytes& file, const std::string& profile) {
         LoadReferenceProfileFrom(dir_.WriteText("MpegReference.ini", profile));
         std::string path = dir_.Write("a.mpg", file);
-        AnalyzeFile(path.c_str());
+        result_ = AnalyzeFile(path.c_str());
         return LinesBetween(bound_.sink.Texts(),
                             "Begin Audio Streams Summary:", "End Audio Streams Summary.");
     }
+    // What the audio phase hands the end-of-run checks for the file of the last Section,
+    // as the run gets it.
+    AudioPhaseResult Phase() {
+        const AudioReference& audio = ReferenceProfile.audio;
+        StreamPasses passes(0, DecodesAudio(audio));
+        StreamIdTable table = ScanProgramStream(result_.path, 0, &passes.FanOut());
+        return RunAudioPhase(audio, table, [&](int id) { return passes.FinishAudioPass(id); });
+    }
+    bool Failed() { return result_.verdict == FileVerdict::Fail; }
     TempDir dir_;
     BoundSink bound_;
+    RunResult result_;
 };
 
 TEST_F(AudioSummaryTest, HeaderModeLinesInOrder) {
@@ -56,9 +67,10 @@ TEST_F(AudioSummaryTest, HeaderModeLinesInOrder) {
     };
     EXPECT_EQ(expected, lines);
     // Header mode hands the duration of the accepted frames to the cross-stream check.
-    EXPECT_DOUBLE_EQ(25 * 1152 / 48000.0, GetRunState().audioDurationSeconds);
-    EXPECT_DOUBLE_EQ(100.0, GetRunState().audioFirstPtsMs);
-    EXPECT_EQ(192u * 1024, GetRunState().elementaryBitrateSum);
+    AudioPhaseResult phase = Phase();
+    EXPECT_DOUBLE_EQ(25 * 1152 / 48000.0, phase.durationSeconds);
+    EXPECT_DOUBLE_EQ(100.0, phase.firstPtsMs);
+    EXPECT_EQ(192u * 1024, phase.bitrateSumBps);
 }
 
 TEST_F(AudioSummaryTest, ChecksAgainstTheAudioKeys) {
@@ -75,7 +87,7 @@ TEST_F(AudioSummaryTest, ChecksAgainstTheAudioKeys) {
     EXPECT_TRUE(Contains(lines, "*Error protection = Disabled"));
     // Header mode measures no levels, so MaxDCLevel has nothing to judge.
     EXPECT_TRUE(Contains(lines, "Left Channel DC Level = not measured"));
-    EXPECT_TRUE(GetRunState().runFailed);
+    EXPECT_TRUE(Failed());
     lines = Section(PacketizeAudio(AudioFrames(5, joint)), "[Audio]\nMode=3\n");
     EXPECT_TRUE(Contains(lines, "Mode = joint_stereo (intensity_stereo and/or ms_stereo)"));
 }
@@ -125,7 +137,7 @@ TEST_F(AudioSummaryTest, StatusLines) {
                   lines);
         EXPECT_EQ("Elementary Stream C0 is not a MPEG Audio Stream",
                   bound_.sink.ErrorBoxes().back());
-        EXPECT_TRUE(GetRunState().runFailed);
+        EXPECT_TRUE(Failed());
     }
 }
 
@@ -141,7 +153,7 @@ TEST_F(AudioSummaryTest, SkippedStartInBothModes) {
         EXPECT_EQ("100 bytes skipped before the first audio frame", lines[1]) << mode;
         EXPECT_TRUE(Contains(lines, "Found 25 sync words")) << mode;
         EXPECT_TRUE(Contains(lines, "Audio Sync Losses: 1")) << mode;
-        EXPECT_FALSE(GetRunState().runFailed) << mode;
+        EXPECT_FALSE(Failed()) << mode;
         for (const ReportLine& line : bound_.sink.Lines()) {
             if (line.text == lines[1]) {
                 EXPECT_EQ(LineColour::Yellow, line.colour) << mode;
@@ -149,7 +161,7 @@ TEST_F(AudioSummaryTest, SkippedStartInBothModes) {
         }
         lines = Section(PacketizeAudio(es), std::string("[Audio]\nAudioSyncLossesMax=0\n") + mode);
         EXPECT_TRUE(Contains(lines, "*Audio Sync Losses: 1")) << mode;
-        EXPECT_TRUE(GetRunState().runFailed) << mode;
+        EXPECT_TRUE(Failed()) << mode;
     }
     // libmpg123 got the stream from the first header on: 25 frames of 1152 stereo samples.
     std::vector<std::string> lines = Section(PacketizeAudio(es), "[Audio]\nDecodeAudio=1\n");
@@ -197,16 +209,17 @@ TEST_F(AudioSummaryTest, LsfStreamShowsTheBadIdLineAndItsDetailLines) {
         "Difference Left-Right RMS Level = not measured",
     };
     EXPECT_EQ(expected, header);
-    EXPECT_TRUE(GetRunState().runFailed);
-    EXPECT_DOUBLE_EQ(25 * 1152 / 24000.0, GetRunState().audioDurationSeconds);
-    EXPECT_EQ(96u * 1024, GetRunState().elementaryBitrateSum);
+    EXPECT_TRUE(Failed());
+    AudioPhaseResult phase = Phase();
+    EXPECT_DOUBLE_EQ(25 * 1152 / 24000.0, phase.durationSeconds);
+    EXPECT_EQ(96u * 1024, phase.bitrateSumBps);
 
     // libmpg123 decodes the stream: 25 frames of 1152 stereo samples at 24 kHz.
     std::vector<std::string> decode = Section(file, "[Audio]\nDecodeAudio=1\n");
     EXPECT_TRUE(Contains(decode, "Audio decoded bytes = 115200 -> 1.20 Sec"));
     EXPECT_TRUE(Contains(decode, "Left Channel DC Level = -100.0 dBFS"));
-    EXPECT_TRUE(GetRunState().runFailed);
-    EXPECT_DOUBLE_EQ(1.2, GetRunState().audioDurationSeconds);
+    EXPECT_TRUE(Failed());
+    EXPECT_DOUBLE_EQ(1.2, Phase().durationSeconds);
     std::erase_if(header, IsMeasuredLine);
     std::erase_if(decode, IsMeasuredLine);
     EXPECT_EQ(header, decode);
@@ -237,10 +250,10 @@ TEST_P(LsfDurationTest, DurationInBothModes) {
     std::vector<std::string> lines = Section(file, "[Audio]\nDecodeAudio=0\n");
     EXPECT_TRUE(Contains(lines, "Found 50 sync words")) << c.layer;
     EXPECT_TRUE(Contains(lines, "Audio Sync Losses: 0")) << c.layer;
-    EXPECT_DOUBLE_EQ(50.0 * c.samples / c.hz, GetRunState().audioDurationSeconds) << c.layer;
+    EXPECT_DOUBLE_EQ(50.0 * c.samples / c.hz, Phase().durationSeconds) << c.layer;
     lines = Section(file, "[Audio]\nDecodeAudio=1\n");
     EXPECT_TRUE(Contains(lines, "Found 50 sync words")) << c.layer;
-    EXPECT_NEAR(50.0 * c.samples / c.hz, GetRunState().audioDurationSeconds, 1e-9) << c.layer;
+    EXPECT_NEAR(50.0 * c.samples / c.hz, Phase().durationSeconds, 1e-9) << c.layer;
 }
 
 INSTANTIATE_TEST_SUITE_P(Layers, LsfDurationTest,
@@ -264,8 +277,8 @@ TEST_F(AudioSummaryTest, VariableBitrateShowsItsMeanAndRange) {
     EXPECT_EQ("Variable bitrate: 32 to 320 Kbps", bitrate[1]);
     EXPECT_TRUE(Contains(lines, "Found 50 sync words"));
     EXPECT_TRUE(Contains(lines, "Audio Sync Losses: 0"));
-    EXPECT_FALSE(GetRunState().runFailed);
-    EXPECT_EQ(160u * 1024, GetRunState().elementaryBitrateSum);
+    EXPECT_FALSE(Failed());
+    EXPECT_EQ(160u * 1024, Phase().bitrateSumBps);
 }
 
 // With the bundled profile in header mode a good file passes: no level line is judged.
@@ -279,7 +292,7 @@ TEST_F(AudioSummaryTest, BundledProfileInHeaderModePassesAGoodFile) {
     EXPECT_TRUE(Contains(lines, "Left Channel DC Level = not measured"));
     EXPECT_TRUE(Contains(lines, "Left Channel Peak Level = not measured"));
     for (const std::string& line : lines) EXPECT_NE('*', line[0]) << line;
-    EXPECT_FALSE(GetRunState().runFailed);
+    EXPECT_FALSE(Failed());
     EXPECT_TRUE(Contains(bound_.sink.Texts(), "Compliance Test: Pass"));
 }
 
@@ -315,7 +328,7 @@ TEST_F(AudioSummaryTest, DecodedLevelsAgainstTheirKeys) {
     EXPECT_NE(lines.end(), clipped);
     EXPECT_TRUE(Contains(lines, "*Left Channel RMS Level = 8.6 dB"));  // above -20 + 4: red
     EXPECT_TRUE(Contains(lines, "Difference Left-Right RMS Level = 0.0 dB"));
-    EXPECT_NEAR(84 * 1152 / 48000.0, GetRunState().audioDurationSeconds, 1e-9);
+    EXPECT_NEAR(84 * 1152 / 48000.0, Phase().durationSeconds, 1e-9);
 
     lines = Section(ReadFileBytes(FixturePath("mp2_silence.mpg")),
                     "[Audio]\nDecodeAudio=1\nRMSReference=-20\nRMSTolerance=4\n");

@@ -27,9 +27,9 @@ Bytes OnePacketStream(const Bytes& es, uint8_t id) {
 // The elementary stream 0xC0 of a fixture made by a real encoder.
 Bytes ElementaryStream(const std::string& fixture) {
     std::string path = FixturePath(fixture);
-    ScanProgramStream(path, 0);
+    StreamIdTable scanned = ScanProgramStream(path, 0);
     StreamReader reader;
-    reader.Open(path, 0xC0, StreamExtentOf(GetStreamIdTable(), 0xC0));
+    reader.Open(path, 0xC0, StreamExtentOf(scanned, 0xC0));
     Bytes es;
     uint8_t piece[4096];
     while (size_t got = reader.ReadBytes(piece, sizeof piece)) {
@@ -89,8 +89,8 @@ TEST_P(ConcurrentAudioTest, TwoStreamsAtOnceGiveWhatEachGivesAlone) {
     std::string alone[2];
     for (int i = 0; i < 2; ++i) {
         Stream& s = streams[i];
-        ScanProgramStream(s.path, 0);
-        s.extent = StreamExtentOf(GetStreamIdTable(), s.id);
+        StreamIdTable scanned = ScanProgramStream(s.path, 0);
+        s.extent = StreamExtentOf(scanned, s.id);
         ASSERT_EQ(1u, s.extent.pesPacketCount);
         StreamReader reader;
         ASSERT_TRUE(reader.Open(s.path, s.id, s.extent));

@@ -209,7 +209,7 @@ TEST_F(BitstreamFileTest, RandomReadsMatchTheByteByByteDefinition) {
         b = r < 8 ? 0 : r < 10 ? 1 : static_cast<uint8_t>(random());
     }
     for (int round = 0; round < 4; ++round) {
-        SetReadAhead(round % 2 == 0);  // the next block read beside the parsing, or when due
+        file_.SetReadAhead(round % 2 == 0);  // the next block read beside the parsing, or when due
         BitstreamFile& f = Open(bytes);
         ReferenceReader ref(bytes);
         int step = 0;
@@ -242,7 +242,6 @@ TEST_F(BitstreamFileTest, RandomReadsMatchTheByteByByteDefinition) {
             ASSERT_EQ(ref.AtEnd(), f.AtEnd()) << step;
         }
     }
-    SetReadAhead(true);
 }
 
 }  // namespace

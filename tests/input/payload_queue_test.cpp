@@ -52,10 +52,10 @@ void ExpectFanOutMatchesFileWalk(const std::string& path, int timeLimit) {
                              });
                          },
                          {});
-    ScanProgramStream(path, timeLimit, &fanOut);
+    StreamIdTable scanned = ScanProgramStream(path, timeLimit, &fanOut);
     for (auto& [id, thread] : passes) thread.join();
 
-    const StreamIdTable& table = GetStreamIdTable();
+    const StreamIdTable& table = scanned;
     for (int id = kFirstAudioStreamId; id <= kLastVideoStreamId; ++id) {
         if (table.packetCount[id] == 0) {
             EXPECT_EQ(0u, viaQueue.count(id)) << path << " " << id;

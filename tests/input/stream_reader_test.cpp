@@ -28,14 +28,15 @@ class StreamReaderTest : public ::testing::Test {
   protected:
     StreamReader& Open(const Bytes& file, int id = 0xE0, int timeLimit = 0) {
         std::string path = dir_.Write("f.mpg", file);
-        ScanProgramStream(path, timeLimit);
-        reader_.Open(path, id, StreamExtentOf(GetStreamIdTable(), id));
+        scanned_ = ScanProgramStream(path, timeLimit);
+        reader_.Open(path, id, StreamExtentOf(scanned_, id));
         return reader_;
     }
     void TearDown() override { reader_.Close(); }
     TempDir dir_;
     BoundSink bound_;
     StreamReader reader_;
+    StreamIdTable scanned_ = EmptyStreamIdTable();
 };
 
 TEST_F(StreamReaderTest, ReadsAcrossPacketsOfOtherStreams) {
@@ -111,7 +112,7 @@ TEST_F(StreamReaderTest, TheBudgetOfTheFirstPassHolds) {
         b.Pes(0xE0, Payload({static_cast<uint8_t>(s)}));
     }
     StreamReader& r = Open(b.EndCode().Build(), 0xE0, 300);
-    ASSERT_EQ(601u, GetStreamIdTable().pesPacketCount);
+    ASSERT_EQ(601u, scanned_.pesPacketCount);
     int bytes = 0;
     while (!r.AtEnd()) {
         r.ReadBits(8);
@@ -129,7 +130,7 @@ TEST_F(StreamReaderTest, BytesBeforeTheFirstPackSpendNoBudget) {
     b.Pack(3600).Pes(0xE0, Payload({0x11})).Pes(0xE0, Payload({0x22}));
     b.Pack(7200).Pes(0xE0, Payload({0x33}));
     StreamReader& r = Open(b.Build());  // no program end code: the budget alone stops it
-    ASSERT_EQ(38u, GetStreamIdTable().firstPackOffset);
+    ASSERT_EQ(38u, scanned_.firstPackOffset);
     EXPECT_EQ(0x112233u, r.ReadBits(24));
 }
 
@@ -172,12 +173,12 @@ TEST_F(StreamReaderTest, APacketLongerThanAtTheFirstPassIsReadWhole) {
     // The file is shared for writing: it may change between the passes.
     std::string path = dir_.Write(
         "f.mpg", StreamBuilder().Pack(3600).Pes(0xE0, Payload(Bytes(10, 1))).EndCode().Build());
-    ScanProgramStream(path, 0);
-    ASSERT_EQ(18u, GetStreamIdTable().maxPesPacketLength);
+    StreamIdTable scanned = ScanProgramStream(path, 0);
+    ASSERT_EQ(18u, scanned.maxPesPacketLength);
     dir_.Write("f.mpg",
                StreamBuilder().Pack(3600).Pes(0xE0, Payload(Counting(3000, 0))).EndCode().Build());
     StreamReader r;
-    ASSERT_TRUE(r.Open(path, 0xE0, StreamExtentOf(GetStreamIdTable(), 0xE0)));
+    ASSERT_TRUE(r.Open(path, 0xE0, StreamExtentOf(scanned, 0xE0)));
     for (size_t i = 0; i < 2999; ++i) ASSERT_EQ(i & 0xFF, r.ReadBits(8)) << i;
     EXPECT_EQ(2999u & 0xFF, r.ReadBits(8));
     EXPECT_TRUE(r.AtEnd());

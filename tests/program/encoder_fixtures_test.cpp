@@ -26,8 +26,8 @@ class EncoderFixtureTest : public ::testing::TestWithParam<FixtureCase> {
 
 TEST_P(EncoderFixtureTest, FirstPassAgreesWithIndependentCounts) {
     const FixtureCase& c = GetParam();
-    ASSERT_EQ(c.result, ScanProgramStream(FixturePath(c.name), 0));
-    const StreamIdTable& t = GetStreamIdTable();
+    const StreamIdTable t = ScanProgramStream(FixturePath(c.name), 0);
+    ASSERT_EQ(c.result, t.result);
     EXPECT_EQ(c.packs, t.packCount);
     EXPECT_EQ(c.systemHeaders, t.systemHeaderCount);
     EXPECT_EQ(2048u, t.maxPackSize);
@@ -59,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EncoderFixtures, DvdFileCarriesNavPacketsAndNoMpegAudio) {
     BoundSink bound;
-    ASSERT_EQ(ScanNoEndCode, ScanProgramStream(FixturePath("ffmpeg_dvd.vob"), 0));
-    const StreamIdTable& t = GetStreamIdTable();
+    const StreamIdTable t = ScanProgramStream(FixturePath("ffmpeg_dvd.vob"), 0);
+    ASSERT_EQ(ScanNoEndCode, t.result);
     EXPECT_TRUE(t.isDvd);
     EXPECT_EQ(10u, t.packetCount[kPrivateStream2Id]);
     EXPECT_EQ(7u, t.packetCount[kPaddingStreamId]);
@@ -70,9 +70,10 @@ TEST(EncoderFixtures, DvdFileCarriesNavPacketsAndNoMpegAudio) {
 
 TEST(EncoderFixtures, OtherSystemsAreRejected) {
     BoundSink bound;
-    EXPECT_EQ(ScanMpeg1System, ScanProgramStream(FixturePath("mpeg1_system.mpg"), 0));
-    EXPECT_EQ(ScanNotProgramStream, ScanProgramStream(FixturePath("transport.mpg"), 0));
-    EXPECT_EQ(StreamKindTransport, GetStreamIdTable().streamKind);
+    EXPECT_EQ(ScanMpeg1System, ScanProgramStream(FixturePath("mpeg1_system.mpg"), 0).result);
+    const StreamIdTable transport = ScanProgramStream(FixturePath("transport.mpg"), 0);
+    EXPECT_EQ(ScanNotProgramStream, transport.result);
+    EXPECT_EQ(StreamKindTransport, transport.streamKind);
 }
 
 TEST(EncoderFixtures, EveryCutOfARealStreamEndsInOrder) {
@@ -86,7 +87,7 @@ TEST(EncoderFixtures, EveryCutOfARealStreamEndsInOrder) {
     for (size_t cut : cuts) {
         std::string path =
             dir.Write("cut.mpg", Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
-        ScanResult result = ScanProgramStream(path, 0);
+        int result = ScanProgramStream(path, 0).result;
         EXPECT_TRUE(result == ScanNoEndCode || result == ScanSyncLost || result == ScanOpenFailed ||
                     result == ScanMpeg1System)
             << "cut at " << cut << ": " << result;

@@ -18,9 +18,15 @@ namespace {
 class ScanTest : public ::testing::Test {
   protected:
     ScanResult Scan(const Bytes& bytes, const std::string& name = "f.mpg", int limit = 0) {
-        return ScanProgramStream(dir_.Write(name, bytes), limit);
+        return ScanPath(dir_.Write(name, bytes), limit);
     }
-    const StreamIdTable& T() { return GetStreamIdTable(); }
+    ScanResult ScanPath(const std::string& path, int limit = 0) {
+        table_ = ScanProgramStream(file_, path, limit);
+        return static_cast<ScanResult>(table_.result);
+    }
+    const StreamIdTable& T() { return table_; }
+    BitstreamFile file_;
+    StreamIdTable table_ = EmptyStreamIdTable();
     TempDir dir_;
     BoundSink bound_;
 };
@@ -184,13 +190,13 @@ TEST_F(ScanTest, Extensions) {
         EXPECT_EQ(c.result, Scan(stream, c.name)) << c.name;
         EXPECT_EQ(c.dvd, T().isDvd) << c.name;
     }
-    EXPECT_EQ(ScanBadExtension, ScanProgramStream(dir_.Path() + "/dir.mpg/file", 0));
+    EXPECT_EQ(ScanBadExtension, ScanPath(dir_.Path() + "/dir.mpg/file"));
     EXPECT_TRUE(bound_.sink.ErrorBoxes().empty());  // the file was never opened
 }
 
 TEST_F(ScanTest, OpenFailures) {
     EXPECT_EQ(ScanOpenFailed, Scan({}));
-    EXPECT_EQ(ScanOpenFailed, ScanProgramStream(dir_.Path() + "/missing.mpg", 0));
+    EXPECT_EQ(ScanOpenFailed, ScanPath(dir_.Path() + "/missing.mpg"));
     EXPECT_EQ(2u, bound_.sink.ErrorBoxes().size());
 }
 
@@ -625,10 +631,10 @@ TEST_F(ScanTest, FilesOverFourGibibytes) {
     ::close(fd);
     if (info.st_blocks * 512 > (int64_t{1} << 30)) GTEST_SKIP() << "no sparse files here";
 
-    ASSERT_EQ(ScanOk, ScanProgramStream(path, 0));
+    ASSERT_EQ(ScanOk, ScanPath(path));
     EXPECT_EQ(4u, T().packCount);
     EXPECT_EQ(UINT32_MAX, T().maxPackSize);  // the hole between the first two packs
-    EXPECT_EQ(kFar + rest.size(), GetBitstreamFile().FileSize());
+    EXPECT_EQ(kFar + rest.size(), file_.FileSize());
     const std::vector<int>& progress = bound_.sink.ProgressHistory();
     ASSERT_FALSE(progress.empty());
     for (size_t i = 1; i < progress.size(); ++i) EXPECT_LE(progress[i - 1], progress[i]);

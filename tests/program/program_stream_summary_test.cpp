@@ -18,10 +18,10 @@ class SummaryTest : public ::testing::Test {
                                      const std::string& name = "f.mpg") {
         LoadReferenceProfileFrom(dir_.WriteText("MpegReference.ini", profile));
         path_ = dir_.Write(name, bytes);
-        ScanProgramStream(path_, 0);
+        table_ = ScanProgramStream(path_, 0);
         ClearReport();
         failed_ = false;
-        muxRateLine_ = WriteProgramStreamSummary(ReferenceProfile.system, GetStreamIdTable(), path_,
+        muxRateLine_ = WriteProgramStreamSummary(ReferenceProfile.system, table_, path_,
                                                  bytes.size(), failed_);
         return bound_.sink.Texts();
     }
@@ -37,6 +37,7 @@ class SummaryTest : public ::testing::Test {
     TempDir dir_;
     BoundSink bound_;
     std::string path_;
+    StreamIdTable table_ = EmptyStreamIdTable();
     bool failed_ = false;
     int muxRateLine_ = 0;
 };
@@ -62,7 +63,7 @@ TEST_F(SummaryTest, BufferBoundsFromTheEntryOfTheStreamOrOfItsKind) {
         Bytes file = StreamBuilder().Pack(3600).SystemHeader(fields).EndCode().Build();
         Section(file, "");
         ClearReport();
-        WriteBufferBoundLine(GetStreamIdTable(), c.id);
+        WriteBufferBoundLine(table_, c.id);
         EXPECT_EQ(
             std::vector<std::string>{"P-STD Buffer Size Bound = " + std::to_string(c.kilobytes) +
                                      " KB (From System Header)"},

@@ -103,7 +103,7 @@ TEST_F(DriverTest, WholeReportOfAPassingStream) {
     EXPECT_EQ(Verdict::Pass, bound_.sink.CurrentVerdict());
     EXPECT_EQ((ReportLine{"Compliance Test: Pass", LineKind::Pass, true, LineColour::Green, 15}),
               bound_.sink.Lines()[lines.size() - 4]);
-    EXPECT_FALSE(GetRunState().runFailed);
+    EXPECT_EQ(FileVerdict::Pass, result_.verdict);
     EXPECT_FALSE(IsAnalysisRunning());
     EXPECT_EQ("Done!", bound_.sink.StatusText());
     EXPECT_TRUE(bound_.sink.ErrorBoxes().empty());
@@ -145,7 +145,7 @@ TEST_F(DriverTest, UnknownProfileNamesAreWarnedRightAfterTheVersionLine) {
         EXPECT_EQ("File under analysis: \"" + path_ + "\"..!", lines[5]);
         EXPECT_TRUE(Has("Compliance Test: Pass")) << "print-only-errors " << errorsOnly;
         EXPECT_EQ(Verdict::Pass, bound_.sink.CurrentVerdict());
-        EXPECT_FALSE(GetRunState().runFailed);
+        EXPECT_EQ(FileVerdict::Pass, result_.verdict);
     }
 }
 
@@ -169,7 +169,7 @@ TEST_F(DriverTest, AKeyNotAppliedFailsTheFile) {
             lines[5]);
         EXPECT_EQ(LineColour::Red, bound_.sink.Lines()[4].colour);
         EXPECT_TRUE(Has("Compliance Test: Fail!!")) << "print-only-errors " << errorsOnly;
-        EXPECT_TRUE(GetRunState().runFailed);
+        EXPECT_EQ(FileVerdict::Fail, result_.verdict);
     }
 }
 
@@ -178,7 +178,7 @@ TEST_F(DriverTest, AKeyNotAppliedFailsTheFile) {
 TEST_F(DriverTest, AnIndentedKeyStillJudgesTheFile) {
     Profile("[System]\nMPEGPackSize=65535\n    VideoStreams=2\n");
     Run(MakeSimpleStream(3));
-    EXPECT_TRUE(GetRunState().runFailed);
+    EXPECT_EQ(FileVerdict::Fail, result_.verdict);
     EXPECT_EQ(Verdict::Fail, bound_.sink.CurrentVerdict());
     EXPECT_EQ(kFailEnd, Tail(6));
 }
@@ -260,7 +260,6 @@ TEST_F(DriverTest, FirstPassErrorsShowTheirMessageAndEndTheRun) {
         EXPECT_EQ(0u, texts[10].find("Processing time: ")) << c.name;
         EXPECT_EQ(kFailEnd, std::vector<std::string>(texts.end() - 6, texts.end())) << c.name;
         EXPECT_EQ(Verdict::Fail, bound.sink.CurrentVerdict());
-        EXPECT_TRUE(GetRunState().runFailed);
     }
 }
 
@@ -315,7 +314,6 @@ TEST_F(DriverTest, TimeLimitStartsAt300Seconds) {
     Run(bytes);
     EXPECT_FALSE(Has("*Missing Progam End Code..."));
     EXPECT_TRUE(Has("MPEG Packs = 602"));
-    EXPECT_EQ(300, GetRunState().timeLimitSeconds);
 }
 
 // Records the busy flag and presses Cancel at the first pump of the first pass.
@@ -343,10 +341,11 @@ TEST_F(DriverTest, CancelDuringTheFirstPass) {
         b.Pack(3600 * (i + 1)).Pes(0xE0, f).PadPackTo(start, kPackSize);
     }
     path_ = dir_.Write("big.mpg", b.EndCode().Build());
-    AnalyzeFile(path_.c_str());
+    RunResult result = AnalyzeFile(path_.c_str());
     SetReportSink(&bound_.sink);
+    ASSERT_TRUE(result.programStream);
     // The reading stopped within a MiB of the Cancel, pressed at the first MiB.
-    EXPECT_LE(GetStreamIdTable().packCount * kPackSize, 2 * BitstreamFile::kBlockSize);
+    EXPECT_LE(result.programStream->packs * kPackSize, 2 * BitstreamFile::kBlockSize);
     auto texts = sink.Texts();
     EXPECT_EQ("Missing Progam End Code...", texts[8]);
     EXPECT_FALSE(sink.Lines()[8].bold);
@@ -399,15 +398,12 @@ TEST_F(DriverTest, CancelDuringAStreamIsAFailureLine) {
         EXPECT_EQ(FileVerdict::Interrupted, result.verdict) << c.status;
         EXPECT_EQ(sink.Texts().size(), result.lines.size()) << c.status;
         EXPECT_EQ(Verdict::Fail, sink.CurrentVerdict()) << c.status;
-        EXPECT_TRUE(GetRunState().runFailed);
     }
 }
 
 TEST_F(DriverTest, CrossStreamValuesStartEachRunAtZero) {
-    GetRunState().videoDurationSeconds = 12.5;
-    GetRunState().audioFirstPtsMs = 400;
-    GetRunState().videoMeasured = true;
-    GetRunState().audioMeasured = true;
+    Run(MakeSimpleStream(3));  // video and audio measured
+    EXPECT_TRUE(Has("Video Stream Duration: 0.36 sec -> 0:09 (secs:frames)"));
     PesFields notVideo;
     notVideo.pts = 9000;
     notVideo.payload = Bytes(100, 0x42);
@@ -430,49 +426,53 @@ class CrossStreamTest : public DriverTest {
             b.Pack(3600 * (i + 1), muxRate).Pes(0xE0, f).PadPackTo(start, 2048);
         }
         path_ = dir_.Write("spot.mpg", b.EndCode().Build());
-        ScanProgramStream(path_, 0);
+        table_ = ScanProgramStream(path_, 0);
         ClearReport();
-        GetRunState() = RunState{};
-        GetRunState().muxRateLine = WriteProgramStreamSummary(
-            ReferenceProfile.system, GetStreamIdTable(), path_, 0, GetRunState().runFailed);
+        state_ = RunState{};
+        state_.muxRateLine =
+            WriteProgramStreamSummary(ReferenceProfile.system, table_, path_, 0, state_.runFailed);
     }
+    void WriteChecks() { WriteCrossStreamChecks(ReferenceProfile, table_, state_); }
+
+    StreamIdTable table_ = EmptyStreamIdTable();
+    RunState state_;
 };
 
 TEST_F(CrossStreamTest, MuxRateBelowTheRecommendationRewritesItsLine) {
     // 5,000,000 bps of elementary streams in 2048-byte packs need
     // ceil(5e6 * 2048 / 1991) = 5143145 bps, rounded up to 5143150.
     Section(12857, "[System]\nProgramMuxRateMin=1\n");  // 5,142,800 bps
-    GetRunState().elementaryBitrateSum = 5000000;
+    state_.elementaryBitrateSum = 5000000;
     auto before = bound_.sink.Texts();
-    WriteCrossStreamChecks(GetStreamIdTable());
+    WriteChecks();
     auto after = bound_.sink.Texts();
-    int index = GetRunState().muxRateLine - 1;
+    int index = state_.muxRateLine - 1;
     EXPECT_EQ("Program Mux Rate = 5022 Kbps", before[index]);
     EXPECT_EQ("*Program Mux Rate = 5022 Kbps, Min. Recommended = 5022 Kbps", after[index]);
     EXPECT_EQ(LineColour::Red, bound_.sink.Lines()[index].colour);
     EXPECT_EQ(before[index + 1], after[index + 1]);
-    EXPECT_TRUE(GetRunState().runFailed);
+    EXPECT_TRUE(state_.runFailed);
 
     Section(12858, "[System]\nProgramMuxRateMin=1\n");  // 5,143,200 bps: enough
-    GetRunState().elementaryBitrateSum = 5000000;
-    WriteCrossStreamChecks(GetStreamIdTable());
-    EXPECT_FALSE(GetRunState().runFailed);
+    state_.elementaryBitrateSum = 5000000;
+    WriteChecks();
+    EXPECT_FALSE(state_.runFailed);
 }
 
 TEST_F(CrossStreamTest, MuxRateCheckIsOnOnlyAtOne) {
     for (const char* profile : {"", "[System]\nProgramMuxRateMin=2\n"}) {
         Section(100, profile);
-        GetRunState().elementaryBitrateSum = 5000000;
-        WriteCrossStreamChecks(GetStreamIdTable());
-        EXPECT_FALSE(GetRunState().runFailed) << profile;
+        state_.elementaryBitrateSum = 5000000;
+        WriteChecks();
+        EXPECT_FALSE(state_.runFailed) << profile;
     }
 }
 
 TEST_F(CrossStreamTest, WithPrintOnlyErrorsTheFailureIsInsertedInPlace) {
     SetPrintOnlyErrors(true);
     Section(100, "[System]\nProgramMuxRateMin=1\nPacketsPerPack=7\n");
-    GetRunState().elementaryBitrateSum = 1000000;
-    WriteCrossStreamChecks(GetStreamIdTable());
+    state_.elementaryBitrateSum = 1000000;
+    WriteChecks();
     std::vector<std::string> expected = {
         "*Packets per Pack = 1",
         "*Program Mux Rate = 39 Kbps, Min. Recommended = 1004 Kbps",
@@ -491,8 +491,8 @@ TEST_F(CrossStreamTest, MuxRateJudgementIsRecordedOnItsLine) {
     for (bool errorsOnly : {false, true}) {
         SetPrintOnlyErrors(errorsOnly);
         Section(100, "[System]\nProgramMuxRateMin=1\nVideoStreams=7\n");
-        GetRunState().elementaryBitrateSum = 1000000;
-        WriteCrossStreamChecks(GetStreamIdTable());
+        state_.elementaryBitrateSum = 1000000;
+        WriteChecks();
         const std::vector<CheckRecord>& records = bound_.sink.CheckRecords();
         auto keyed = [&](std::string_view key) {
             return std::find_if(records.begin(), records.end(), [&](const CheckRecord& r) {
@@ -516,12 +516,12 @@ TEST_F(CrossStreamTest, MuxRateJudgementIsRecordedOnItsLine) {
 
     SetPrintOnlyErrors(false);
     Section(12858, "[System]\nProgramMuxRateMin=1\n");
-    GetRunState().elementaryBitrateSum = 5000000;
-    WriteCrossStreamChecks(GetStreamIdTable());
+    state_.elementaryBitrateSum = 5000000;
+    WriteChecks();
     const CheckRecord& pass = bound_.sink.CheckRecords().back();
     EXPECT_EQ((KeyName{"System", "ProgramMuxRateMin"}), pass.min.key);
     EXPECT_EQ(CheckOutcome::Pass, pass.outcome);
-    EXPECT_EQ(GetRunState().muxRateLine - 1, pass.line);
+    EXPECT_EQ(state_.muxRateLine - 1, pass.line);
 }
 
 TEST_F(CrossStreamTest, ToleranceLines) {
@@ -546,14 +546,14 @@ TEST_F(CrossStreamTest, ToleranceLines) {
     };
     for (const Case& c : cases) {
         Section(25200, c.profile);
-        RunState& run = GetRunState();
+        RunState& run = state_;
         run.videoMeasured = true;
         run.audioMeasured = true;
         run.videoDurationSeconds = c.videoSeconds;
         run.audioDurationSeconds = c.audioSeconds;
         run.videoFirstPtsMs = c.videoPtsMs;
         run.audioFirstPtsMs = c.audioPtsMs;
-        WriteCrossStreamChecks(GetStreamIdTable());
+        WriteChecks();
         auto texts = bound_.sink.Texts();
         EXPECT_EQ(c.durationLine, texts[texts.size() - 2]) << c.profile;
         EXPECT_EQ(c.delayLine, texts.back()) << c.profile;
@@ -572,12 +572,12 @@ TEST_F(CrossStreamTest, AMissingSideIsNotJudged) {
                           Case{false, true, "no MPEG-2 video stream measured"},
                           Case{false, false, "no MPEG-2 video stream measured"}}) {
         Section(25200, "[System]\nDurationAudioVideoDifference=40\nDelayAudioVideoDifference=40\n");
-        RunState& run = GetRunState();
+        RunState& run = state_;
         run.videoMeasured = c.video;
         run.audioMeasured = c.audio;
         run.videoDurationSeconds = 10.0;
         run.videoFirstPtsMs = 500;
-        WriteCrossStreamChecks(GetStreamIdTable());
+        WriteChecks();
         auto texts = bound_.sink.Texts();
         EXPECT_EQ(std::string("Duration Difference from Video to Audio: ") + c.missing,
                   texts[texts.size() - 2]);
@@ -589,11 +589,11 @@ TEST_F(CrossStreamTest, AMissingSideIsNotJudged) {
 
 TEST_F(CrossStreamTest, ToleranceFailureIsRedAndMarked) {
     Section(25200, "[System]\nDurationAudioVideoDifference=40\n");
-    GetRunState().videoMeasured = true;
-    GetRunState().audioMeasured = true;
-    GetRunState().videoDurationSeconds = 10.0404;
-    GetRunState().audioDurationSeconds = 10.0;
-    WriteCrossStreamChecks(GetStreamIdTable());
+    state_.videoMeasured = true;
+    state_.audioMeasured = true;
+    state_.videoDurationSeconds = 10.0404;
+    state_.audioDurationSeconds = 10.0;
+    WriteChecks();
     const ReportLine& line = bound_.sink.Lines()[bound_.sink.Lines().size() - 2];
     EXPECT_EQ((ReportLine{"*Duration Difference from Video to Audio = 40 msec", LineKind::Fail,
                           true, LineColour::Red, 16}),
@@ -650,7 +650,7 @@ TEST_F(DriverTest, EveryJudgedLineHasItsCheckRecord) {
             }
             std::sort(recorded.begin(), recorded.end());
             EXPECT_EQ(judged, recorded) << profile << errorsOnly;
-            EXPECT_EQ(GetRunState().runFailed || !errorsOnly, !judged.empty());
+            EXPECT_EQ(result_.verdict == FileVerdict::Fail || !errorsOnly, !judged.empty());
         }
     }
 }

@@ -22,7 +22,7 @@ class ClockEdgesTest : public ::testing::Test {
     std::vector<std::string> Report(const Bytes& bytes) {
         ClearReport();
         std::string path = dir_.Write("spot.mpg", bytes);
-        AnalyzeFile(path.c_str());
+        result_ = AnalyzeFile(path.c_str());
         std::vector<std::string> lines = bound_.sink.Texts();
         std::erase_if(lines, [](const std::string& line) {
             return line.starts_with("Zembra v") || line.starts_with("Processing time:") ||
@@ -40,6 +40,7 @@ class ClockEdgesTest : public ::testing::Test {
             text.replace(text.find(replace.first), replace.first.size(), replace.second);
         LoadReferenceProfileFrom(dir_.WriteText("MpegReference.ini", text + extra));
     }
+    RunResult result_;
     TempDir dir_;
     BoundSink bound_;
 };
@@ -52,8 +53,8 @@ struct SpotClock {
 };
 
 SpotClock ClockOf(const std::string& path) {
-    ScanProgramStream(path, 0);
-    const StreamIdTable& t = GetStreamIdTable();
+    StreamIdTable scanned = ScanProgramStream(path, 0);
+    const StreamIdTable& t = scanned;
     auto ticks = [](double ms) { return static_cast<uint64_t>(std::llround(ms * 90)); };
     return {ticks(t.firstScrMs), ticks(t.firstPtsMs[0xE0]), ticks(t.firstPtsMs[0xC0])};
 }
@@ -148,7 +149,7 @@ TEST_F(ClockEdgesTest, AJoinedSpotFails) {
     joined.insert(joined.end(), spot.begin(), spot.end());
     std::vector<std::string> lines = Report(joined);
     EXPECT_EQ(Verdict::Fail, bound_.sink.CurrentVerdict());
-    uint32_t packs = GetStreamIdTable().packCount;
+    uint32_t packs = result_.programStream->packs;  // the second spot has as many
     std::string line = "*" + std::to_string(spot.size()) +
                        " bytes after the Program End Code hold another program (" +
                        std::to_string(packs) + " packs)";

@@ -36,9 +36,9 @@ class TranscriptListener : public VideoListener {
 };
 
 Bytes StreamBytes(const std::string& path, int id) {
-    ScanProgramStream(path, 0);
+    StreamIdTable scanned = ScanProgramStream(path, 0);
     StreamReader reader;
-    reader.Open(path, id, StreamExtentOf(GetStreamIdTable(), id));
+    reader.Open(path, id, StreamExtentOf(scanned, id));
     Bytes bytes(64 << 20);
     bytes.resize(reader.ReadBytes(bytes.data(), bytes.size()));
     return bytes;

@@ -3,6 +3,8 @@
 // The file is sparse, so it costs a few hundred MB of disk and a few seconds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -99,10 +101,11 @@ TEST(LongProgrammeTest, SparseWriterCarriesIslandsAcrossPackets) {
     TempDir dir;
     std::string path = dir.Path() + "/islands.mpg";
     WriteSparseProgramStream(path, es);
-    ASSERT_EQ(ScanOk, ScanProgramStream(path, 0));
-    EXPECT_EQ(3u, GetStreamIdTable().packetCount[kStreamId]);
+    const StreamIdTable scanned = ScanProgramStream(path, 0);
+    ASSERT_EQ(ScanOk, scanned.result);
+    EXPECT_EQ(3u, scanned.packetCount[kStreamId]);
     StreamReader reader;
-    ASSERT_TRUE(reader.Open(path, kStreamId, StreamExtentOf(GetStreamIdTable(), kStreamId)));
+    ASSERT_TRUE(reader.Open(path, kStreamId, StreamExtentOf(scanned, kStreamId)));
     Bytes read(dense.size() + 1);
     EXPECT_EQ(dense.size(), reader.ReadBytes(read.data(), read.size()));
     read.pop_back();
@@ -137,7 +140,7 @@ TEST(LongProgrammeTest, VideoByteTotalsPast4GiBInTheReport) {
                                  "\nVideoPeakBitrate=" + std::to_string(peakKbps) + "\n"));
     // Not the verdict: two GOPs leave none between the first and last to measure, and
     // the GOP length lines fail for that.
-    AnalyzeFile(path.c_str());
+    RunResult result = AnalyzeFile(path.c_str());
 
     const VideoStreamInfo& info = GetVideoStreamInfo(kStreamId);
     EXPECT_EQ(totalBytes, info.totalFrameBytes);
@@ -162,7 +165,12 @@ TEST(LongProgrammeTest, VideoByteTotalsPast4GiBInTheReport) {
     };
     for (const std::string& line : expected) EXPECT_TRUE(Contains(section, line)) << line;
     // The program stream section's payload total of the stream, past 4 GiB as well.
-    EXPECT_EQ(totalBytes, GetStreamIdTable().payloadBytes[kStreamId]);
+    ASSERT_TRUE(result.programStream);
+    auto stream = std::find_if(result.programStream->streams.begin(),
+                               result.programStream->streams.end(),
+                               [](const StreamPackets& s) { return s.id == kStreamId; });
+    ASSERT_NE(result.programStream->streams.end(), stream);
+    EXPECT_EQ(totalBytes, stream->payloadBytes);
     char megabytes[64];
     std::snprintf(megabytes, sizeof megabytes, "Total = %.2f MB", totalBytes / 1048576.0);
     EXPECT_TRUE(Contains(bound.sink.Texts(), megabytes)) << megabytes;

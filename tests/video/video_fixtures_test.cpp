@@ -27,9 +27,9 @@ class VideoFixtureTest : public ::testing::TestWithParam<VideoFixture> {
 TEST_P(VideoFixtureTest, WalkAgreesWithIndependentTools) {
     const VideoFixture& c = GetParam();
     std::string path = FixturePath(c.name);
-    ScanProgramStream(path, 0);
+    StreamIdTable scanned = ScanProgramStream(path, 0);
     EXPECT_EQ(c.status,
-              AnalyzeVideoStream(path, 0xE0, StreamExtentOf(GetStreamIdTable(), 0xE0), 0));
+              AnalyzeVideoStream(path, 0xE0, StreamExtentOf(scanned, 0xE0), 0));
     const VideoStreamInfo& v = GetVideoStreamInfo(0xE0);
     EXPECT_EQ(c.frames, v.frameCount);
     EXPECT_EQ(c.iFrames, v.iFrameCount);

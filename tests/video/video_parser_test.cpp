@@ -27,8 +27,7 @@ class VideoParserTest : public ::testing::Test {
     void TearDown() override { SetVideoListener(nullptr); }
     VideoStatus Analyze(const Bytes& file, int timeLimit = 0) {
         std::string path = dir_.Write("v.mpg", file);
-        ScanProgramStream(path, 0);
-        return AnalyzeVideoStream(path, 0xE0, StreamExtentOf(GetStreamIdTable(), 0xE0), timeLimit);
+        return AnalyzeVideoStream(path, 0xE0, StreamExtentOf(ScanProgramStream(path, 0), 0xE0), timeLimit);
     }
     const VideoStreamInfo& Info() { return GetVideoStreamInfo(0xE0); }
     TempDir dir_;
@@ -197,9 +196,9 @@ TEST_F(VideoParserTest, SequenceFieldsAreTheLastAndPictureFieldsTheFirstOrLast) 
 TEST_F(VideoParserTest, CancelIsHonouredAfterARepeatedSequenceHeader) {
     Bytes file = PacketizeVideo(Sequence(3).EndCode().Build(), 500);
     std::string path = dir_.Write("v.mpg", file);
-    ScanProgramStream(path, 0);
+    StreamIdTable scanned = ScanProgramStream(path, 0);
     RequestCancel();
-    EXPECT_EQ(VideoOk, AnalyzeVideoStream(path, 0xE0, StreamExtentOf(GetStreamIdTable(), 0xE0), 0));
+    EXPECT_EQ(VideoOk, AnalyzeVideoStream(path, 0xE0, StreamExtentOf(scanned, 0xE0), 0));
     ClearCancelRequest();
     EXPECT_EQ(4u, Info().frameCount);  // the first GOP only
     EXPECT_EQ(2u, Info().sequenceHeaderCount);

@@ -20,7 +20,7 @@ class VideoSummaryTest : public ::testing::Test {
     std::vector<std::string> Section(const Bytes& file, const std::string& profile) {
         LoadReferenceProfileFrom(dir_.WriteText("MpegReference.ini", profile));
         std::string path = dir_.Write("v.mpg", file);
-        AnalyzeFile(path.c_str());
+        result_ = AnalyzeFile(path.c_str());
         return LinesBetween(bound_.sink.Texts(),
                             "Begin Video Streams Summary:", "End Video Streams Summary.");
     }
@@ -31,8 +31,18 @@ class VideoSummaryTest : public ::testing::Test {
         ADD_FAILURE() << "no line " << text;
         return false;
     }
+    // What the video section hands to the end-of-run checks, as they write it.
+    std::string DurationLine() {
+        for (const std::string& line : bound_.sink.Texts()) {
+            if (line.starts_with("Video Stream Duration: ")) return line;
+        }
+        return {};
+    }
+    const VideoStreamFigures& Video() { return result_.videoStreams.at(0); }
+    bool Failed() { return result_.verdict == FileVerdict::Fail; }
     TempDir dir_;
     BoundSink bound_;
+    RunResult result_;
 };
 
 // 2 GOPs of 25 frames (I then 24 P), 400 bytes of slice data each, and the end code.
@@ -95,11 +105,10 @@ TEST_F(VideoSummaryTest, DetailLinesInOrder) {
     for (size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(0u, lines[i].find(prefixes[i])) << lines[i];
     }
-    EXPECT_FALSE(GetRunState().runFailed);
-    EXPECT_DOUBLE_EQ(3.0, GetRunState().videoDurationSeconds);
-    EXPECT_EQ(3u, GetRunState().videoWholeSeconds);
-    EXPECT_EQ(0u, GetRunState().videoRemainingFrames);
-    EXPECT_DOUBLE_EQ(400.0, GetRunState().videoFirstPtsMs);
+    EXPECT_FALSE(Failed());
+    EXPECT_DOUBLE_EQ(3.0, Video().durationSeconds);
+    EXPECT_EQ("Video Stream Duration: 3.00 sec -> 3:00 (secs:frames)", DurationLine());
+    EXPECT_DOUBLE_EQ(400.0, Video().firstPtsMs);
 }
 
 TEST_F(VideoSummaryTest, ChecksAgainstTheVideoKeys) {
@@ -113,7 +122,7 @@ TEST_F(VideoSummaryTest, ChecksAgainstTheVideoKeys) {
     EXPECT_TRUE(IsFailure("*Frames B = 0 -> 0%"));
     EXPECT_TRUE(IsFailure("*Stream Type = MPEG-2 MP@ML VBR"));
     EXPECT_TRUE(IsFailure("*Number of Sequence Headers = 3"));
-    EXPECT_TRUE(GetRunState().runFailed);
+    EXPECT_TRUE(Failed());
 }
 
 TEST_F(VideoSummaryTest, MissingEndCodeLine) {
@@ -125,7 +134,7 @@ TEST_F(VideoSummaryTest, MissingEndCodeLine) {
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(expected, lines[0]);
         EXPECT_EQ("Number of Frames = 75 -> 3.00 Sec", lines[2]);  // the last picture counts
-        EXPECT_EQ(failure, GetRunState().runFailed);
+        EXPECT_EQ(failure, Failed());
     }
 }
 
@@ -200,8 +209,8 @@ TEST_F(VideoSummaryTest, RejectedStreamsShowAMessageAndTheirReason) {
     ASSERT_FALSE(bound_.sink.ErrorBoxes().empty());
     EXPECT_EQ("Elementary Stream E0 is a MPEG-1 Video Stream (Not Valid)!!",
               bound_.sink.ErrorBoxes().back());
-    EXPECT_TRUE(GetRunState().runFailed);
-    EXPECT_EQ(0.0, GetRunState().videoDurationSeconds);
+    EXPECT_TRUE(Failed());
+    EXPECT_EQ("Video Stream Duration: 0.00 sec -> 0:00 (secs:frames)", DurationLine());
 }
 
 TEST_F(VideoSummaryTest, UndefinedFiguresPrintZero) {
@@ -226,7 +235,7 @@ TEST_F(VideoSummaryTest, UndefinedFiguresPrintZero) {
     EXPECT_TRUE(has("Avg. Frame P Size = 0 KB"));
     EXPECT_TRUE(has("Average Bitrate = 0 Kbps"));
     EXPECT_TRUE(has("Peak Bitrate (1 sec) = 0 Kbps"));
-    EXPECT_EQ(0u, GetRunState().videoWholeSeconds);
+    EXPECT_EQ(0u, DurationLine().find("Video Stream Duration: 0.")) << DurationLine();
     lines = Section(PacketizeVideo(v.Build(), 500), "[Video]\nGOPLengthMax=15\n");
     EXPECT_TRUE(has("*Max. frames per GOP (without first & last) = 0"));
     EXPECT_TRUE(has("*Min. frames per GOP (without first & last) = 0"));
@@ -253,7 +262,7 @@ TEST_F(VideoSummaryTest, TwoStreamsInOrderAndTheLastLeavesItsFigures) {
     ASSERT_NE(lines.end(), first);
     ASSERT_NE(lines.end(), second);
     EXPECT_LT(first, second);
-    EXPECT_DOUBLE_EQ(1.0 / 25, GetRunState().videoDurationSeconds);
+    EXPECT_EQ("Video Stream Duration: 0.04 sec -> 0:01 (secs:frames)", DurationLine());
 }
 
 }  // namespace
@@ -432,7 +441,7 @@ TEST_F(VideoSummaryTest, SpotLengthFromAWholeRun) {
     Section(TwoSecondStream(), "[System]\nSpotDurations=5\n");
     EXPECT_TRUE(
         Contains(bound_.sink.Texts(), "*Spot Duration = 75 frames -> 5 sec spot, 50 frames short"));
-    EXPECT_TRUE(GetRunState().runFailed);
+    EXPECT_TRUE(Failed());
 }
 
 namespace {
@@ -637,7 +646,7 @@ TEST_F(VideoSummaryTest, BrokenLinkLinesAndPicturesNotShown) {
     EXPECT_TRUE(Contains(lines, "Number of Frames = 9 -> 0.28 Sec"));  // 7 of the 9 shown
     EXPECT_TRUE(Contains(lines, "*Splice In = No (the first GOP has a broken link)"));
     EXPECT_EQ(2u, GetVideoStreamInfo(0xE0).undisplayedFrames);
-    EXPECT_DOUBLE_EQ(7.0 / 25, GetRunState().videoDurationSeconds);
+    EXPECT_DOUBLE_EQ(7.0 / 25, Video().durationSeconds);
 
     lines = Section(cut(true), "");
     EXPECT_TRUE(Contains(lines, "Broken Link in GOP 1 (0.00 s)"));  // information
