@@ -25,14 +25,15 @@ std::string EnvPath(const char* name) {
 void HeaderScan(benchmark::State& state) {
     StreamIdTable scanned = ScanProgramStream(BenchFile(), 0);
     StreamExtent extent = StreamExtentOf(scanned, 0xC0);
+    AudioStreamInfo info{};
     for (auto _ : state) {
-        if (ScanAudioHeaders(BenchFile(), 0xC0, extent) != AudioOk) {
+        if (ScanAudioHeaders(BenchFile(), 0xC0, extent, info) != AudioOk) {
             state.SkipWithError("the bench file has no MPEG audio stream 0xC0");
             return;
         }
     }
     state.SetBytesProcessed(BenchFileSize() * state.iterations());
-    state.counters["frames"] = AudioHeaderRecord(0xC0).syncWords;
+    state.counters["frames"] = info.syncWords;
 }
 
 void MeasureLevels(benchmark::State& state) {
@@ -40,13 +41,16 @@ void MeasureLevels(benchmark::State& state) {
     StreamIdTable scanned = ScanProgramStream(path, 0);
     StreamExtent extent = StreamExtentOf(scanned, 0xC0);
     bool loudness = state.range(0) != 0;
+    AudioStreamInfo info{};
+    ProgrammeLoudnessFigures figures;
     for (auto _ : state) {
-        if (MeasureAudioLevels(path, 0xC0, extent, 0, loudness) != AudioOk) {
+        if (MeasureAudioLevels(path, 0xC0, extent, 0, info, loudness ? &figures : nullptr) !=
+            AudioOk) {
             state.SkipWithError("ZEMBRA_BENCH_LONG_AUDIO does not decode");
             return;
         }
     }
-    state.counters["seconds"] = AudioDecodeRecord(0xC0).decodedSeconds;
+    state.counters["seconds"] = info.decodedSeconds;
 }
 
 struct DecodedAudio {

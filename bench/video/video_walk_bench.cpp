@@ -13,16 +13,17 @@ namespace {
 
 void VideoWalk(benchmark::State& state) {
     StreamIdTable scanned = ScanProgramStream(BenchFile(), 0);
+    VideoStreamInfo info{};
     for (auto _ : state) {
         VideoStatus status =
-            AnalyzeVideoStream(BenchFile(), 0xE0, StreamExtentOf(scanned, 0xE0), 0);
+            AnalyzeVideoStream(BenchFile(), 0xE0, StreamExtentOf(scanned, 0xE0), 0, info);
         if (status != VideoOk && status != VideoNoEndCode) {
             state.SkipWithError("the bench file has no MPEG-2 video stream 0xE0");
             return;
         }
     }
     state.SetBytesProcessed(BenchFileSize() * state.iterations());
-    state.counters["frames"] = GetVideoStreamInfo(0xE0).frameCount;
+    state.counters["frames"] = info.frameCount;
 }
 
 // An I picture of 80 000 bytes and eleven of 15 000, at 6 Mbit/s in a 224 KB buffer.

@@ -6,6 +6,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string path = WriteAsElementaryStream(data, size, 0xC0);
     StreamIdTable scanned = ScanProgramStream(path, 0);
-    ScanAudioHeaders(path, 0xC0, StreamExtentOf(scanned, 0xC0));
+    AudioStreamInfo info{};
+    ScanAudioHeaders(path, 0xC0, StreamExtentOf(scanned, 0xC0), info);
     return 0;
 }

@@ -135,13 +135,9 @@ class ForwardingDecoder : public AudioDecoder {
     AudioDecoder& target_;
 };
 
-AudioDecoder* testDecoder = nullptr;
-
 }  // namespace
 
-std::unique_ptr<AudioDecoder> MakeAudioDecoder() {
+std::unique_ptr<AudioDecoder> MakeAudioDecoder(AudioDecoder* testDecoder) {
     if (testDecoder) return std::make_unique<ForwardingDecoder>(*testDecoder);
     return std::make_unique<Mpg123Decoder>();
 }
-
-void SetAudioDecoder(AudioDecoder* decoder) { testDecoder = decoder; }

@@ -52,9 +52,6 @@ class AudioDecoder {
 };
 
 // A decoder of its own for one measurement, so that streams can be decoded at once on
-// different threads: a new libmpg123 decoder, or one that hands every operation to the
-// decoder a test put in place.
-std::unique_ptr<AudioDecoder> MakeAudioDecoder();
-// Puts a test's decoder in place of libmpg123 (nullptr restores it); set between
-// measurements, never during one.
-void SetAudioDecoder(AudioDecoder* decoder);
+// different threads: a new libmpg123 decoder, or, given a test's decoder, one that hands
+// every operation to it.
+std::unique_ptr<AudioDecoder> MakeAudioDecoder(AudioDecoder* testDecoder = nullptr);

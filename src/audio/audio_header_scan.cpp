@@ -336,8 +336,7 @@ int32_t AudioFrameLength(int32_t idBit, int32_t layer, int32_t bitrateIndex, int
     return padding;
 }
 
-AudioStatus ScanAudioHeaders(StreamReader& reader, int streamId) {
-    AudioStreamInfo& info = AudioHeaderRecord(streamId);
+AudioStatus ScanAudioHeaders(StreamReader& reader, AudioStreamInfo& info) {
     info = AudioStreamInfo{};
     AudioHeaderScanner scanner;
     std::vector<uint8_t> piece(kReadBytes);
@@ -351,10 +350,11 @@ AudioStatus ScanAudioHeaders(StreamReader& reader, int streamId) {
     return static_cast<AudioStatus>(info.status);
 }
 
-AudioStatus ScanAudioHeaders(const std::string& path, int streamId, const StreamExtent& extent) {
+AudioStatus ScanAudioHeaders(const std::string& path, int streamId, const StreamExtent& extent,
+                             AudioStreamInfo& info) {
     StreamReader reader;
     reader.Open(path, streamId, extent);
-    AudioStatus status = ScanAudioHeaders(reader, streamId);
+    AudioStatus status = ScanAudioHeaders(reader, info);
     reader.Close();
     return status;
 }

@@ -17,11 +17,12 @@
 #include "audio/audio_stream_info.h"
 #include "input/stream_reader.h"
 
-// Fills AudioHeaderRecord(streamId) from the payload of a reader already opened on that
-// stream; the reader stays open.
-AudioStatus ScanAudioHeaders(StreamReader& reader, int streamId);
+// Fills `info` from the payload of a reader already opened on the stream; the reader
+// stays open.
+AudioStatus ScanAudioHeaders(StreamReader& reader, AudioStreamInfo& info);
 // The same over a reader of its own; `extent` comes from the first pass.
-AudioStatus ScanAudioHeaders(const std::string& path, int streamId, const StreamExtent& extent);
+AudioStatus ScanAudioHeaders(const std::string& path, int streamId, const StreamExtent& extent,
+                             AudioStreamInfo& info);
 
 // Bytes of one frame with the header tables of `idBit`: Layer I in four-byte slots,
 // Layers II and III in bytes; the padding adds one slot. 0 for a frequency of 0.

@@ -297,14 +297,13 @@ void LevelMeasurement::Conclude(AudioStreamInfo& info, const DecoderFormatInfo& 
 
 }  // namespace
 
-AudioStatus MeasureAudioLevels(StreamReader& reader, int streamId, int timeLimitSeconds,
-                               bool measureLoudness) {
+AudioStatus MeasureAudioLevels(StreamReader& reader, int timeLimitSeconds, AudioStreamInfo& info,
+                               ProgrammeLoudnessFigures* loudness, AudioDecoder* testDecoder) {
     DecoderFormatInfo format{};
-    AudioStreamInfo& info = AudioDecodeRecord(streamId);
     info = AudioStreamInfo{};
     AudioHeaderScanner scanner;
-    LevelMeasurement measurement(reader, scanner, measureLoudness);
-    std::unique_ptr<AudioDecoder> decoder = MakeAudioDecoder();
+    LevelMeasurement measurement(reader, scanner, loudness != nullptr);
+    std::unique_ptr<AudioDecoder> decoder = MakeAudioDecoder(testDecoder);
     if (decoder->Create(LevelMeasurement::Callbacks(), &measurement) != 0) {
         info.status = AudioDecoderCreateFailed;
     } else {
@@ -322,16 +321,18 @@ AudioStatus MeasureAudioLevels(StreamReader& reader, int streamId, int timeLimit
         }
     }
     measurement.Conclude(info, format);
-    ProgrammeLoudnessRecord(streamId) = measurement.ProgrammeFigures();
+    if (loudness) *loudness = measurement.ProgrammeFigures();
     if (info.status == AudioOk) TakeHeaderScan(scanner, info);
     return static_cast<AudioStatus>(info.status);
 }
 
 AudioStatus MeasureAudioLevels(const std::string& path, int streamId, const StreamExtent& extent,
-                               int timeLimitSeconds, bool measureLoudness) {
+                               int timeLimitSeconds, AudioStreamInfo& info,
+                               ProgrammeLoudnessFigures* loudness, AudioDecoder* decoder) {
     StreamReader reader;
     reader.Open(path, streamId, extent);
-    AudioStatus status = MeasureAudioLevels(reader, streamId, timeLimitSeconds, measureLoudness);
+    AudioStatus status =
+        MeasureAudioLevels(reader, timeLimitSeconds, info, loudness, decoder);
     reader.Close();
     return status;
 }

@@ -9,22 +9,6 @@
 
 namespace {
 
-std::array<AudioStreamInfo, kAudioStreamIdCount> headerRecords{};
-std::array<AudioStreamInfo, kAudioStreamIdCount> decodeRecords{};
-
-size_t RecordIndex(int streamId) {
-    int id = std::clamp<int>(streamId, kFirstAudioStreamId, kLastAudioStreamId);
-    return static_cast<size_t>(id - kFirstAudioStreamId);
-}
-
-}  // namespace
-
-AudioStreamInfo& AudioHeaderRecord(int streamId) { return headerRecords[RecordIndex(streamId)]; }
-
-AudioStreamInfo& AudioDecodeRecord(int streamId) { return decodeRecords[RecordIndex(streamId)]; }
-
-namespace {
-
 bool LowSamplingFrequencies(int32_t idBit) { return idBit == kIdLowSamplingFrequencies; }
 
 }  // namespace

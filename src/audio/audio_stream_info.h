@@ -65,8 +65,6 @@ constexpr int32_t kLayerIII = 1;
 constexpr int32_t kLayerII = 2;
 constexpr int32_t kLayerI = 3;
 
-AudioStreamInfo& AudioHeaderRecord(int streamId);
-AudioStreamInfo& AudioDecodeRecord(int streamId);
 
 // The header tables by ID bit (kIdIso11172 or kIdLowSamplingFrequencies).
 // Sampling frequency in Hz; 0 for index 3.

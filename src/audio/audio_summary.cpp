@@ -1,6 +1,7 @@
 // Audio section of the report.
 #include "audio/audio_summary.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -247,10 +248,10 @@ double KeyOrNaN(double key) {
     return key < kRealNotSet ? key : std::numeric_limits<double>::quiet_NaN();
 }
 
-// The stream's loudness curve to the registered listener, with the target it is judged by.
-void TellLoudnessCurve(const AudioReference& ref, int id, const ProgrammeLoudnessFigures& l) {
+// The stream's loudness curve to the listener, with the target it is judged by.
+void TellLoudnessCurve(const AudioReference& ref, int id, const ProgrammeLoudnessFigures& l,
+                       LoudnessListener& listener) {
     if (!l.measured) return;
-    LoudnessListener& listener = CurrentLoudnessListener();
     listener.BeginLoudnessCurve(id);
     for (const LoudnessPoint& point : l.curve) listener.AddLoudnessPoint(point);
     listener.DrawLoudnessGraph(KeyOrNaN(ref.LoudnessTarget), KeyOrNaN(ref.LoudnessTolerance));
@@ -265,8 +266,10 @@ double AudioDurationSeconds(const AudioStreamInfo& a, bool decoded) {
            SamplesPerFrame(a.idBit, a.layer) / a.samplingFrequency;
 }
 
-void WriteDetailLines(const AudioReference& ref, int id, const AudioStreamInfo& a, bool decoded,
-                      const StreamIdTable& table, AudioPhaseResult& run) {
+void WriteDetailLines(const AudioReference& ref, int id, const AudioPassRecord& record,
+                      bool decoded, const StreamIdTable& table, LoudnessListener& listener,
+                      AudioPhaseResult& run) {
+    const AudioStreamInfo& a = record.info;
     double delayMs = FirstPtsFromClockStartMs(table, id);
     LogInfo("Audio Delay Stream %X = %0.01f ms", id, delayMs);
     run.measured = true;
@@ -276,10 +279,8 @@ void WriteDetailLines(const AudioReference& ref, int id, const AudioStreamInfo& 
     WriteBufferBoundLine(table, id);
     WriteHeaderLines(ref, a, run);
     WriteLevelLines(ref, a, decoded, run.failed);
-    static const ProgrammeLoudnessFigures kNotMeasured;
-    const ProgrammeLoudnessFigures& loudness = decoded ? ProgrammeLoudnessRecord(id) : kNotMeasured;
-    WriteLoudnessLines(ref, loudness, run.failed);
-    TellLoudnessCurve(ref, id, loudness);
+    WriteLoudnessLines(ref, record.loudness, run.failed);
+    TellLoudnessCurve(ref, id, record.loudness, listener);
 }
 
 // The status line; false when the stream has no detail lines.
@@ -312,7 +313,19 @@ bool MeasuresLoudness(const AudioReference& ref, bool curveWanted) {
     return DecodesAudio(ref) && (JudgesLoudness(ref) || curveWanted);
 }
 
+AudioPassRecord& AudioRecords::operator[](int streamId) { return records_[Index(streamId)]; }
+
+const AudioPassRecord& AudioRecords::operator[](int streamId) const {
+    return records_[Index(streamId)];
+}
+
+size_t AudioRecords::Index(int streamId) {
+    int id = std::clamp<int>(streamId, kFirstAudioStreamId, kLastAudioStreamId);
+    return static_cast<size_t>(id - kFirstAudioStreamId);
+}
+
 AudioPhaseResult RunAudioPhase(const AudioReference& ref, const StreamIdTable& table,
+                               const AudioRecords& records, LoudnessListener& listener,
                                const std::function<uint32_t(int id)>& finishPass) {
     AudioPhaseResult result;
     LogInfo(" ");
@@ -338,13 +351,14 @@ AudioPhaseResult RunAudioPhase(const AudioReference& ref, const StreamIdTable& t
         SetStatusText("");
         BeginStreamSection(id);
         if (WriteStatusLine(id, status, result)) {
-            const AudioStreamInfo& a = decode ? AudioDecodeRecord(id) : AudioHeaderRecord(id);
+            const AudioPassRecord& record = records[id];
             // A capture cut inside a frame: the skip is a warning (its sync loss is judged
             // by AudioSyncLossesMax).
-            if (a.skippedBytes > 0) {
-                LogWarning("%u bytes skipped before the first audio frame", a.skippedBytes);
+            if (record.info.skippedBytes > 0) {
+                LogWarning("%u bytes skipped before the first audio frame",
+                           record.info.skippedBytes);
             }
-            WriteDetailLines(ref, id, a, decode, table, result);
+            WriteDetailLines(ref, id, record, decode, table, listener, result);
         }
         EndStreamSection();
     }

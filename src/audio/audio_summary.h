@@ -4,11 +4,34 @@
 // checks, and every such stream adds its bitrate to the elementary sum.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "audio/audio_stream_info.h"
+#include "audio/programme_loudness.h"
+#include "input/pes_header.h"
+
 struct StreamIdTable;
+class LoudnessListener;
+
+// What each audio stream's pass measured, one per stream id 0xC0 to 0xDF, for one run:
+// each pass writes its own.
+struct AudioPassRecord {
+    AudioStreamInfo info{};
+    ProgrammeLoudnessFigures loudness;  // `measured` false where it was not asked for
+};
+
+class AudioRecords {
+  public:
+    AudioPassRecord& operator[](int streamId);
+    const AudioPassRecord& operator[](int streamId) const;
+
+  private:
+    static size_t Index(int streamId);
+    std::array<AudioPassRecord, kAudioStreamIdCount> records_{};
+};
 
 // What the phase hands back to the run.
 struct AudioPhaseResult {
@@ -29,7 +52,10 @@ bool DecodesAudio(const AudioReference& ref);
 // (zembra-cli --loudness).
 bool MeasuresLoudness(const AudioReference& ref, bool curveWanted);
 
-// Writes the section, judged by `ref`, once the first pass has ended: `finishPass(id)` waits for
-// the stream's pass (decoding, or the header scan alone) and returns its status.
+// Writes the section, judged by `ref`, once the first pass has ended: `finishPass(id)`
+// waits for the stream's pass (decoding, or the header scan alone) and returns its status,
+// and `records` then holds what the pass measured. Each measured loudness curve goes to
+// `listener`.
 AudioPhaseResult RunAudioPhase(const AudioReference& ref, const StreamIdTable& table,
+                               const AudioRecords& records, LoudnessListener& listener,
                                const std::function<uint32_t(int id)>& finishPass);

@@ -1,6 +1,5 @@
 // Where the loudness curve of each decoded audio stream goes when its section is written:
-// the desktop's loudness graph, or the command line's CSV. Nothing is done with it while
-// no listener is registered.
+// the desktop's loudness graph. The base class does nothing with it.
 #pragma once
 
 // One 100 ms step of a stream's loudness (ITU-R BS.1770-4; EBU Tech 3341): the momentary
@@ -28,6 +27,3 @@ class LoudnessListener {
     }
 };
 
-// nullptr unregisters. The listener must outlive its registration.
-void SetLoudnessListener(LoudnessListener* listener);
-LoudnessListener& CurrentLoudnessListener();

@@ -11,8 +11,6 @@
 
 namespace {
 
-std::array<ProgrammeLoudnessFigures, kAudioStreamIdCount> records;
-
 constexpr double kPointSeconds = kLoudnessPointMs / 1000.0;
 // Blocks of one point in the momentary and short-term windows.
 constexpr size_t kMomentaryBlocks = kGatingBlockMs / kLoudnessPointMs;
@@ -29,11 +27,6 @@ double LoudnessOf(double energy) {
 }
 
 }  // namespace
-
-ProgrammeLoudnessFigures& ProgrammeLoudnessRecord(int streamId) {
-    int id = std::clamp<int>(streamId, kFirstAudioStreamId, kLastAudioStreamId);
-    return records[static_cast<size_t>(id - kFirstAudioStreamId)];
-}
 
 struct ProgrammeLoudness::Meter {
     explicit Meter(ebur128_state* state) : st(state) {}

@@ -35,9 +35,6 @@ constexpr double kGatingBlockSeconds = kGatingBlockMs / 1000.0;
 // The short-term window (EBU Tech 3341).
 constexpr unsigned long kShortTermWindowMs = 3000;
 
-// What the decoding pass of each stream id 0xC0 to 0xDF measured; `measured` is false
-// where loudness was not asked for.
-ProgrammeLoudnessFigures& ProgrammeLoudnessRecord(int streamId);
 
 class ProgrammeLoudness {
   public:

@@ -6,9 +6,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "audio/audio_summary.h"
+#include "audio/loudness_listener.h"
 #include "program/program_stream_scan.h"
 #include "program/program_stream_summary.h"
 #include "reference/reference_profile.h"
@@ -341,7 +343,7 @@ void RunAnalysis(RunContext& run, const char* path, const RunOptions& options) {
     // The first pass reads the file once for the whole run, handing each stream's
     // payloads to its pass as it goes.
     const ReferenceProfileData& profile = run.profile;
-    StreamPasses passes(state.timeLimitSeconds, DecodesAudio(profile.audio),
+    StreamPasses passes(run.records, state.timeLimitSeconds, DecodesAudio(profile.audio),
                         MeasuresLoudness(profile.audio, options.loudnessCurves));
     run.table = ScanProgramStream(run.file, path, state.timeLimitSeconds, &passes.FanOut());
     if (IsCancelRequested()) NoteCancelledPhase(state, "the program stream pass");
@@ -353,15 +355,15 @@ void RunAnalysis(RunContext& run, const char* path, const RunOptions& options) {
                                                       run.file.FileSize(), state.runFailed);
         // A cancel during the first pass skips the elementary streams.
         if (!IsCancelRequested()) {
-            TakeVideoResult(state, RunVideoPhase(profile.video, table, [&](int id) {
-                                return passes.FinishVideoPass(id);
-                            }));
+            TakeVideoResult(state, RunVideoPhase(profile.video, table, run.records.video,
+                                                 [&](int id) { return passes.FinishVideoPass(id); }));
         }
         // A cancel seen while the video section is written skips the audio phase.
         if (!IsCancelRequested()) {
-            TakeAudioResult(state, RunAudioPhase(profile.audio, table, [&](int id) {
-                                return passes.FinishAudioPass(id);
-                            }));
+            LoudnessListener unheard;
+            LoudnessListener& listener = options.loudnessListener ? *options.loudnessListener : unheard;
+            TakeAudioResult(state, RunAudioPhase(profile.audio, table, run.records.audio, listener,
+                                                 [&](int id) { return passes.FinishAudioPass(id); }));
         }
         WriteCrossStreamChecks(profile, table, state);
     }
@@ -381,7 +383,9 @@ class ScopedCurrentRun {
 
 RunResult AnalyzeFile(const char* path, const RunOptions& options) {
     auto start = std::chrono::steady_clock::now();
-    RunContext run;
+    // Some tens of kilobytes: on the heap, not the front end's stack.
+    auto context = std::make_unique<RunContext>();
+    RunContext& run = *context;
     ScopedCurrentRun current(run);
     // The run keeps its own record of what it shows the front end, and passes it all on.
     ScopedReportSink report(nullptr);

@@ -7,12 +7,15 @@
 #include "run/run_context.h"
 #include "run/run_result.h"
 
+class LoudnessListener;
+
 // What a front end asks of a run beyond its report and figures.
 struct RunOptions {
     bool series = true;            // GOP rows and one-second bitrates of each video stream
     bool bufferOccupancy = false;  // each picture's buffer occupancy in the video series
     bool loudnessCurves = false;   // each decoded stream's loudness every 100 ms, measured for it
     bool readAhead = true;         // the file's next block read on a thread of its own
+    LoudnessListener* loudnessListener = nullptr;  // told each measured stream's curve
 };
 
 // Analyses the file, writes the whole report to the bound sink, and returns the run's

@@ -172,7 +172,7 @@ void TakeStreamFigures(const RunContext& run, RunResult& result, std::vector<Vid
     const StreamIdTable& table = run.table;
     result.programStream = ProgramFigures(table, result.sizeBytes);
     for (int id : run.state.videoStreams) {
-        VideoStreamFigures video = VideoFigures(id, GetVideoStreamInfo(id), table);
+        VideoStreamFigures video = VideoFigures(id, run.records.video[id], table);
         auto recorded = std::find_if(series.begin(), series.end(),
                                      [id](const VideoSeries& s) { return s.streamId == id; });
         if (recorded != series.end()) {
@@ -185,9 +185,9 @@ void TakeStreamFigures(const RunContext& run, RunResult& result, std::vector<Vid
     bool decoded = DecodesAudio(run.profile.audio);
     for (int id = kFirstAudioStreamId; id <= kLastAudioStreamId; ++id) {
         if (table.packetCount[static_cast<size_t>(id)] == 0) continue;
-        const AudioStreamInfo& a = decoded ? AudioDecodeRecord(id) : AudioHeaderRecord(id);
-        AudioStreamFigures audio = AudioFigures(id, a, decoded, table);
-        const ProgrammeLoudnessFigures& loudness = ProgrammeLoudnessRecord(id);
+        const AudioPassRecord& record = run.records.audio[id];
+        AudioStreamFigures audio = AudioFigures(id, record.info, decoded, table);
+        const ProgrammeLoudnessFigures& loudness = record.loudness;
         if (decoded && loudness.measured) audio.loudness = Loudness(id, loudness, loudnessCurves);
         result.audioStreams.push_back(std::move(audio));
     }

@@ -1,5 +1,6 @@
 // Everything of one analysis run, owned by the run: the profile it judges by, what
-// passes from phase to phase, the first pass's table and the reader of the file.
+// passes from phase to phase, the first pass's table, the reader of the file and what
+// each stream's pass measured.
 #pragma once
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include "input/bitstream_file.h"
 #include "program/program_stream_scan.h"
 #include "reference/reference_profile.h"
+#include "run/stream_passes.h"
 
 // What a run carries from phase to phase.
 struct RunState {
@@ -44,4 +46,5 @@ struct RunContext {
     RunState state;
     StreamIdTable table = EmptyStreamIdTable();
     BitstreamFile file;
+    StreamRecords records;  // what each stream's pass measured
 };

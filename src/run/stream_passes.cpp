@@ -31,8 +31,10 @@ struct StreamPasses::Pass {
     RecordedVideoEvents videoEvents;
 };
 
-StreamPasses::StreamPasses(int timeLimitSeconds, bool decodeAudio, bool measureLoudness)
-    : timeLimitSeconds_(timeLimitSeconds),
+StreamPasses::StreamPasses(StreamRecords& records, int timeLimitSeconds, bool decodeAudio,
+                           bool measureLoudness)
+    : records_(records),
+      timeLimitSeconds_(timeLimitSeconds),
       decodeAudio_(decodeAudio),
       measureLoudness_(measureLoudness),
       recordVideoEvents_(IsVideoListenerRegistered()),
@@ -67,12 +69,14 @@ void StreamPasses::Run(Pass& pass, uint8_t id) {
         reader.Open(*pass.queue);
         if (IsVideoStream(id)) {
             VideoListener& listener = recordVideoEvents_ ? pass.videoEvents : unheard;
-            pass.status = AnalyzeVideoStream(reader, id, timeLimitSeconds_, listener);
+            pass.status =
+                AnalyzeVideoStream(reader, id, timeLimitSeconds_, records_.video[id], listener);
         } else if (decodeAudio_) {
-            pass.status = static_cast<uint32_t>(
-                MeasureAudioLevels(reader, id, timeLimitSeconds_, measureLoudness_));
+            AudioPassRecord& record = records_.audio[id];
+            pass.status = static_cast<uint32_t>(MeasureAudioLevels(
+                reader, timeLimitSeconds_, record.info, measureLoudness_ ? &record.loudness : nullptr));
         } else {
-            pass.status = static_cast<uint32_t>(ScanAudioHeaders(reader, id));
+            pass.status = static_cast<uint32_t>(ScanAudioHeaders(reader, records_.audio[id].info));
         }
     } catch (const std::bad_alloc&) {
         pass.status = kPassFailed;

@@ -9,12 +9,22 @@
 #include <cstdint>
 #include <memory>
 
+#include "audio/audio_summary.h"
 #include "input/payload_fan_out.h"
+#include "video/video_statistics.h"
+
+// What the passes measured, each stream's in its own record.
+struct StreamRecords {
+    VideoRecords video;
+    AudioRecords audio;
+};
 
 class StreamPasses {
   public:
     // `measureLoudness`: decoded audio streams get their BS.1770 loudness measured too.
-    StreamPasses(int timeLimitSeconds, bool decodeAudio, bool measureLoudness = false);
+    // Each pass writes its stream's record in `records`, which must outlive the passes.
+    StreamPasses(StreamRecords& records, int timeLimitSeconds, bool decodeAudio,
+                 bool measureLoudness = false);
     // Ends every pass still running (its stream ends where the first pass stopped) and
     // waits for it.
     ~StreamPasses();
@@ -22,8 +32,9 @@ class StreamPasses {
     StreamPasses& operator=(const StreamPasses&) = delete;
 
     PayloadFanOut& FanOut() { return fanOut_; }
-    // Waits for the stream's pass and returns its status. A video pass's GOP rows and
-    // bitrate samples reach the registered listener now, on the caller's thread.
+    // Waits for the stream's pass and returns its status; its record is complete then. A
+    // video pass's GOP rows and bitrate samples reach the registered listener now, on the
+    // caller's thread.
     uint32_t FinishVideoPass(int id);
     uint32_t FinishAudioPass(int id);
 
@@ -33,6 +44,7 @@ class StreamPasses {
     void Run(Pass& pass, uint8_t id);
     Pass* Finish(int id);
 
+    StreamRecords& records_;
     int timeLimitSeconds_;
     bool decodeAudio_;
     bool measureLoudness_;

@@ -78,13 +78,11 @@ TForm1::TForm1(std::string profilePath, std::string settingsPath)
     setAcceptDrops(true);
     SetReportSink(this);
     SetVideoListener(&sideWindows_);
-    SetLoudnessListener(&sideWindows_);
 }
 
 TForm1::~TForm1() {
     SetReportSink(nullptr);
     SetVideoListener(nullptr);
-    SetLoudnessListener(nullptr);
 }
 
 void TForm1::BuildControls() {
@@ -338,6 +336,7 @@ void TForm1::Analyze(const QString& path) {
     std::string local = path.toLocal8Bit().toStdString();
     RunOptions options;
     options.bufferOccupancy = true;  // the HTML report draws it
+    options.loudnessListener = &LoudnessCurves();
     std::time_t startedAt = std::time(nullptr);
     RunResult result = AnalyzeFile(local.c_str(), options);
     // A profile that could not be read judged nothing: the stamp names none.

@@ -91,6 +91,8 @@ class TForm1 : public QMainWindow, public ReportSink {
     TVbvForm& VbvForm() { return vbvForm_; }
     TLoudnessForm& LoudnessForm() { return loudnessForm_; }
     TAboutBox& AboutBox() { return aboutBox_; }
+    // What each run is given for its loudness curves: the loudness window.
+    LoudnessListener& LoudnessCurves() { return sideWindows_; }
 
     // A file dropped on the window is opened as if chosen in the Open dialog.
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -32,10 +32,11 @@ using Stop = bool;
 
 class VideoParser {
   public:
-    VideoParser(StreamReader& reader, int streamId, int timeLimitSeconds, VideoListener& listener)
+    VideoParser(StreamReader& reader, int streamId, int timeLimitSeconds, VideoStreamInfo& info,
+                VideoListener& listener)
         : timeLimitSeconds_(timeLimitSeconds),
           reader_(reader),
-          stats_(streamId, listener),
+          stats_(info, streamId, listener),
           info_(stats_.Info()) {}
 
     // A capture cut from a longer recording may start anywhere: what comes before the
@@ -414,13 +415,13 @@ class VideoParser {
 }  // namespace
 
 VideoStatus AnalyzeVideoStream(StreamReader& reader, int streamId, int timeLimitSeconds,
-                               VideoListener& listener) {
-    return VideoParser(reader, streamId, timeLimitSeconds, listener).Analyze();
+                               VideoStreamInfo& info, VideoListener& listener) {
+    return VideoParser(reader, streamId, timeLimitSeconds, info, listener).Analyze();
 }
 
 VideoStatus AnalyzeVideoStream(const std::string& path, int streamId, const StreamExtent& extent,
-                               int timeLimitSeconds) {
+                               int timeLimitSeconds, VideoStreamInfo& info) {
     StreamReader reader;
     reader.Open(path, streamId, extent);
-    return AnalyzeVideoStream(reader, streamId, timeLimitSeconds, CurrentVideoListener());
+    return AnalyzeVideoStream(reader, streamId, timeLimitSeconds, info, CurrentVideoListener());
 }

@@ -12,10 +12,6 @@
 
 namespace {
 
-// One record per video stream id, for the life of the program: each stream's pass
-// writes its own.
-std::array<VideoStreamInfo, kVideoStreamIdCount> records{};
-
 VideoListener silentListener;
 VideoListener* registeredListener = &silentListener;
 
@@ -145,13 +141,23 @@ uint32_t DisplayFieldsOfFrame(bool progressiveSequence, bool fieldPair, bool rep
     return topFieldFirst ? 6 : 4;
 }
 
-VideoStreamInfo& GetVideoStreamInfo(int streamId) {
+namespace {
+
+size_t RecordIndex(int streamId) {
     int id = std::clamp<int>(streamId, kFirstVideoStreamId, kLastVideoStreamId);
-    return records[static_cast<size_t>(id - kFirstVideoStreamId)];
+    return static_cast<size_t>(id - kFirstVideoStreamId);
 }
 
-VideoStatistics::VideoStatistics(int streamId, VideoListener& listener)
-    : info_(GetVideoStreamInfo(streamId)), listener_(listener) {
+}  // namespace
+
+VideoStreamInfo& VideoRecords::operator[](int streamId) { return records_[RecordIndex(streamId)]; }
+
+const VideoStreamInfo& VideoRecords::operator[](int streamId) const {
+    return records_[RecordIndex(streamId)];
+}
+
+VideoStatistics::VideoStatistics(VideoStreamInfo& info, int streamId, VideoListener& listener)
+    : info_(info), listener_(listener) {
     info_ = FreshRecord();
     listener_.BeginVideoStream(streamId);
     listener_.InitGopGrid();

@@ -2,13 +2,15 @@
 // counts, GOP lengths in coded frames, frame sizes, one-second bitrate groups, peak and
 // average bitrate. Time runs by display fields, so pictures shown with a repeated field
 // (soft pull-down) last as long as they are shown. One record per video stream id, for
-// the life of the program.
+// one run.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "input/pes_header.h"
 #include "video/vbv_model.h"
 #include "video/video_codes.h"
 
@@ -162,7 +164,16 @@ uint64_t VbvBufferBits(const VideoStreamInfo& info);
 uint32_t DisplayFieldsOfFrame(bool progressiveSequence, bool fieldPair, bool repeatFirstField,
                               bool topFieldFirst);
 
-VideoStreamInfo& GetVideoStreamInfo(int streamId);  // 0xE0 to 0xEF
+// One record per video stream id 0xE0 to 0xEF, for one run: each stream's pass writes
+// its own.
+class VideoRecords {
+  public:
+    VideoStreamInfo& operator[](int streamId);
+    const VideoStreamInfo& operator[](int streamId) const;
+
+  private:
+    std::array<VideoStreamInfo, kVideoStreamIdCount> records_{};
+};
 
 class VideoListener;
 
@@ -171,7 +182,7 @@ class VideoListener;
 class VideoStatistics {
   public:
     // Starts the stream's record afresh and tells the listener a new stream begins.
-    VideoStatistics(int streamId, VideoListener& listener);
+    VideoStatistics(VideoStreamInfo& info, int streamId, VideoListener& listener);
 
     VideoStreamInfo& Info() { return info_; }
     // The record as it was before the walk, with only the status set (a stream that

@@ -417,8 +417,8 @@ void WriteDetailLines(const VideoReference& ref, int id, const VideoStreamInfo& 
 }
 
 void WriteStreamLines(const VideoReference& ref, int id, VideoStatus status,
-                      const StreamIdTable& table, VideoPhaseResult& run) {
-    const VideoStreamInfo& info = GetVideoStreamInfo(id);
+                      const VideoStreamInfo& info, const StreamIdTable& table,
+                      VideoPhaseResult& run) {
     switch (status) {
         case VideoOk:
             LogInfo("Elementary Stream %X is a MPEG-2 Video Stream", id);
@@ -458,6 +458,7 @@ int32_t PictureStructureAccepting(const VideoStreamInfo& v) {
 }
 
 VideoPhaseResult RunVideoPhase(const VideoReference& ref, const StreamIdTable& table,
+                               const VideoRecords& records,
                                const std::function<uint32_t(int id)>& finishPass) {
     VideoPhaseResult result;
     LogInfo(" ");
@@ -474,7 +475,7 @@ VideoPhaseResult RunVideoPhase(const VideoReference& ref, const StreamIdTable& t
         SetProgress(100);
         SetStatusText("");
         BeginStreamSection(id);
-        WriteStreamLines(ref, id, status, table, result);
+        WriteStreamLines(ref, id, status, records[id], table, result);
         EndStreamSection();
     }
     LogHeading("End Video Streams Summary.");

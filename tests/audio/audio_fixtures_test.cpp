@@ -40,8 +40,8 @@ TEST_P(AudioFixtureTest, HeaderScanAndDecodingAgreeWithIndependentTools) {
     // report fails; the stream is read all the same.
     AudioStatus status = c.idBit == kIdLowSamplingFrequencies ? AudioBadIdBit : AudioOk;
 
-    ASSERT_EQ(status, ScanAudioHeaders(path, 0xC0, extent));
-    const AudioStreamInfo& h = AudioHeaderRecord(0xC0);
+    AudioStreamInfo h{};
+    ASSERT_EQ(status, ScanAudioHeaders(path, 0xC0, extent, h));
     EXPECT_EQ(c.idBit, h.idBit);
     EXPECT_EQ(c.layer, h.layer);
     EXPECT_EQ(c.bitrateKbps, h.bitrateKbps);
@@ -52,8 +52,8 @@ TEST_P(AudioFixtureTest, HeaderScanAndDecodingAgreeWithIndependentTools) {
     EXPECT_EQ(0, h.syncLosses);
     EXPECT_EQ(0u, h.skippedBytes);
 
-    ASSERT_EQ(status, MeasureAudioLevels(path, 0xC0, extent, 0));
-    const AudioStreamInfo& d = AudioDecodeRecord(0xC0);
+    AudioStreamInfo d{};
+    ASSERT_EQ(status, MeasureAudioLevels(path, 0xC0, extent, 0, d));
     EXPECT_EQ(c.idBit, d.idBit);
     EXPECT_EQ(c.layer, d.layer);
     EXPECT_EQ(c.bitrateKbps, d.bitrateKbps);
@@ -111,10 +111,11 @@ TEST(AudioFixtures, VariableBitrateRange) {
     BoundSink bound;
     std::string path = FixturePath("mp3_vbr.mpg");
     StreamIdTable scanned = ScanProgramStream(path, 0);
-    ScanAudioHeaders(path, 0xC0, StreamExtentOf(scanned, 0xC0));
+    AudioStreamInfo a{};
+    ScanAudioHeaders(path, 0xC0, StreamExtentOf(scanned, 0xC0), a);
     // ffprobe's frame sizes: 96 to 768 bytes, 32 to 256 kbit/s at 48 kHz.
-    EXPECT_EQ(32, AudioHeaderRecord(0xC0).bitrateMinKbps);
-    EXPECT_EQ(256, AudioHeaderRecord(0xC0).bitrateMaxKbps);
+    EXPECT_EQ(32, a.bitrateMinKbps);
+    EXPECT_EQ(256, a.bitrateMaxKbps);
 }
 
 // A capture that starts mid-stream: the fixture cut at a pack boundary, inside an audio
@@ -137,11 +138,10 @@ TEST(AudioFixtures, CaptureCutAtAPackBoundary) {
         uint32_t dropped = wholePayload - scanned.payloadBytes[0xC0];
         uint32_t skipped = (576 - dropped % 576) % 576;
         for (bool decode : {false, true}) {
-            const AudioStreamInfo& a = decode ? AudioDecodeRecord(0xC0) : AudioHeaderRecord(0xC0);
-            EXPECT_EQ(
-                AudioOk,
-                decode ? MeasureAudioLevels(path, 0xC0, StreamExtentOf(scanned, 0xC0), 0)
-                       : ScanAudioHeaders(path, 0xC0, StreamExtentOf(scanned, 0xC0)));
+            AudioStreamInfo a{};
+            EXPECT_EQ(AudioOk,
+                      decode ? MeasureAudioLevels(path, 0xC0, StreamExtentOf(scanned, 0xC0), 0, a)
+                             : ScanAudioHeaders(path, 0xC0, StreamExtentOf(scanned, 0xC0), a));
             EXPECT_EQ(cut.frames, a.syncWords) << cut.packs << decode;
             EXPECT_EQ(skipped, a.skippedBytes) << cut.packs << decode;
             EXPECT_EQ(skipped ? 1 : 0, a.syncLosses) << cut.packs << decode;
@@ -156,14 +156,15 @@ TEST(AudioFixtures, ClippingAndSilence) {
     BoundSink bound;
     std::string clipping = FixturePath("mp2_clipping.mpg");
     StreamIdTable scanned = ScanProgramStream(clipping, 0);
-    MeasureAudioLevels(clipping, 0xC0, StreamExtentOf(scanned, 0xC0), 0);
-    EXPECT_GT(AudioDecodeRecord(0xC0).clippedLeft, 100);
-    EXPECT_GT(AudioDecodeRecord(0xC0).clippedRight, 100);
+    AudioStreamInfo c{};
+    MeasureAudioLevels(clipping, 0xC0, StreamExtentOf(scanned, 0xC0), 0, c);
+    EXPECT_GT(c.clippedLeft, 100);
+    EXPECT_GT(c.clippedRight, 100);
 
     std::string silence = FixturePath("mp2_silence.mpg");
     scanned = ScanProgramStream(silence, 0);
-    MeasureAudioLevels(silence, 0xC0, StreamExtentOf(scanned, 0xC0), 0);
-    const AudioStreamInfo& s = AudioDecodeRecord(0xC0);
+    AudioStreamInfo s{};
+    MeasureAudioLevels(silence, 0xC0, StreamExtentOf(scanned, 0xC0), 0, s);
     char text[32];
     std::snprintf(text, sizeof text, "%0.1f %0.1f %0.1f", s.peakLeft, s.dcLeft, s.rmsLeft);
     EXPECT_STREQ("-150.3 -100.0 -77.4", text);

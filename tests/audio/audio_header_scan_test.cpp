@@ -19,9 +19,10 @@ class HeaderScanTest : public ::testing::Test {
   protected:
     const AudioStreamInfo& Scan(const Bytes& es, size_t payloadSize = 2000) {
         std::string path = dir_.Write("a.mpg", PacketizeAudio(es, payloadSize));
-        ScanAudioHeaders(path, 0xC0, StreamExtentOf(ScanProgramStream(path, 0), 0xC0));
-        return AudioHeaderRecord(0xC0);
+        ScanAudioHeaders(path, 0xC0, StreamExtentOf(ScanProgramStream(path, 0), 0xC0), info_);
+        return info_;
     }
+    AudioStreamInfo info_{};
     TempDir dir_;
     BoundSink bound_;
 };
@@ -160,9 +161,8 @@ TEST_P(StartTest, ScanBeginsAtTheFirstConfirmedHeader) {
     // Through the payload reader, with packets that do not end on frame boundaries.
     std::string path = dir_.Write("a.mpg", PacketizeAudio(c.es, 333));
     StreamIdTable scanned = ScanProgramStream(path, 0);
-    EXPECT_EQ(c.status, ScanAudioHeaders(path, 0xC0, StreamExtentOf(scanned, 0xC0)))
-        << c.what;
-    const AudioStreamInfo& a = AudioHeaderRecord(0xC0);
+    AudioStreamInfo a{};
+    EXPECT_EQ(c.status, ScanAudioHeaders(path, 0xC0, StreamExtentOf(scanned, 0xC0), a)) << c.what;
     EXPECT_EQ(c.skippedBytes, a.skippedBytes) << c.what;
     EXPECT_EQ(c.syncLosses, a.syncLosses) << c.what;
     EXPECT_EQ(c.syncWords, a.syncWords) << c.what;
@@ -250,9 +250,9 @@ TEST_P(LsfFrameTest, FramesOfTheirOwnLength) {
     for (int i = 0; i < 12; ++i) es = Join({es, frame});
     std::string path = dir_.Write("a.mpg", PacketizeAudio(es, 333));
     StreamIdTable scanned = ScanProgramStream(path, 0);
-    EXPECT_EQ(AudioBadIdBit, ScanAudioHeaders(path, 0xC0, StreamExtentOf(scanned, 0xC0)))
+    AudioStreamInfo a{};
+    EXPECT_EQ(AudioBadIdBit, ScanAudioHeaders(path, 0xC0, StreamExtentOf(scanned, 0xC0), a))
         << c.what;
-    const AudioStreamInfo& a = AudioHeaderRecord(0xC0);
     EXPECT_EQ(kIdLowSamplingFrequencies, a.idBit) << c.what;
     EXPECT_EQ(12, a.syncWords) << c.what;
     EXPECT_EQ(0, a.syncLosses) << c.what;
@@ -720,8 +720,8 @@ TEST(HeaderScanReference, AgreesWithTheEarlierScanOnStreamsWithoutTheNewTraits) 
         reader.Open(path, 0xC0, StreamExtentOf(scanned, 0xC0));
         AudioStreamInfo reference = ReferenceScan(reader).Run();
         reader.Close();
-        ScanAudioHeaders(path, 0xC0, StreamExtentOf(scanned, 0xC0));
-        const AudioStreamInfo& a = AudioHeaderRecord(0xC0);
+        AudioStreamInfo a{};
+        ScanAudioHeaders(path, 0xC0, StreamExtentOf(scanned, 0xC0), a);
         // A false header inside garbage with another bitrate index that a header happens
         // to follow at its length is now a frame: the stream then shows two bitrates,
         // and the earlier scan has nothing to say about it.

@@ -89,20 +89,18 @@ std::string FormatLevel(double level) {
 
 class LevelsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        SetAudioDecoder(&decoder_);
-        UseStream(AudioFrames(3));
-    }
+    void SetUp() override { UseStream(AudioFrames(3)); }
     void UseStream(const Bytes& es) {
         path_ = dir_.Write("a.mpg", PacketizeAudio(es));
         scanned_ = ScanProgramStream(path_, 0);
     }
-    void TearDown() override { SetAudioDecoder(nullptr); }
     const AudioStreamInfo& Measure(int timeLimit = 0) {
-        MeasureAudioLevels(path_, 0xC0, StreamExtentOf(scanned_, 0xC0), timeLimit);
-        return AudioDecodeRecord(0xC0);
+        MeasureAudioLevels(path_, 0xC0, StreamExtentOf(scanned_, 0xC0), timeLimit, info_, nullptr,
+                           &decoder_);
+        return info_;
     }
     StreamIdTable scanned_ = EmptyStreamIdTable();
+    AudioStreamInfo info_{};
     TempDir dir_;
     BoundSink bound_;
     FakeDecoder decoder_;

@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "audio/audio_decoder.h"
+#include "audio/audio_levels.h"
+#include "audio/loudness_listener.h"
 #include "audio/audio_stream_info.h"
 #include "reference/reference_profile.h"
 #include "report/report_log.h"
@@ -30,9 +32,12 @@ class AudioSummaryTest : public ::testing::Test {
     // as the run gets it.
     AudioPhaseResult Phase() {
         const AudioReference& audio = ReferenceProfile.audio;
-        StreamPasses passes(0, DecodesAudio(audio));
+        StreamRecords records;
+        StreamPasses passes(records, 0, DecodesAudio(audio));
         StreamIdTable table = ScanProgramStream(result_.path, 0, &passes.FanOut());
-        return RunAudioPhase(audio, table, [&](int id) { return passes.FinishAudioPass(id); });
+        LoudnessListener unheard;
+        return RunAudioPhase(audio, table, records.audio, unheard,
+                             [&](int id) { return passes.FinishAudioPass(id); });
     }
     bool Failed() { return result_.verdict == FileVerdict::Fail; }
     TempDir dir_;
@@ -305,12 +310,25 @@ class RefusingDecoder : public AudioDecoder {
     void Destroy() override {}
 };
 
+// The measurement says so, and the stream's section reports the status it leaves.
 TEST_F(AudioSummaryTest, DecoderThatCannotBeCreated) {
     RefusingDecoder refusing;
-    SetAudioDecoder(&refusing);
-    std::vector<std::string> lines =
-        Section(PacketizeAudio(AudioFrames(5)), "[Audio]\nDecodeAudio=1\n");
-    SetAudioDecoder(nullptr);
+    std::string path = dir_.Write("a.mpg", PacketizeAudio(AudioFrames(5)));
+    StreamIdTable table = ScanProgramStream(path, 0);
+    AudioStreamInfo info{};
+    AudioStatus status =
+        MeasureAudioLevels(path, 0xC0, StreamExtentOf(table, 0xC0), 0, info, nullptr, &refusing);
+    EXPECT_EQ(AudioDecoderCreateFailed, status);
+
+    LoadReferenceProfileFrom(dir_.WriteText("MpegReference.ini", "[Audio]\nDecodeAudio=1\n"));
+    ClearReport();
+    AudioRecords records;
+    LoudnessListener unheard;
+    AudioPhaseResult phase = RunAudioPhase(ReferenceProfile.audio, table, records, unheard,
+                                           [&](int) { return static_cast<uint32_t>(status); });
+    EXPECT_TRUE(phase.failed);
+    std::vector<std::string> lines = LinesBetween(
+        bound_.sink.Texts(), "Begin Audio Streams Summary:", "End Audio Streams Summary.");
     EXPECT_EQ(std::vector<std::string>{"*ERROR: Unknown Error, in Stream C0!!"}, lines);
     EXPECT_EQ("ERROR: Unknown Error, in Stream C0!!", bound_.sink.ErrorBoxes().back());
 }

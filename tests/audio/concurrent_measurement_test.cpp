@@ -64,14 +64,14 @@ struct Stream {
 class ConcurrentAudioTest : public ::testing::TestWithParam<bool> {
   protected:
     // Header scan, or decoding (libmpg123) with GetParam().
-    std::string Analyse(StreamReader& reader, int id) {
-        bool decode = GetParam();
-        if (decode) {
-            MeasureAudioLevels(reader, id, 0);
-            return Describe(AudioDecodeRecord(id));
+    std::string Analyse(StreamReader& reader) {
+        AudioStreamInfo info{};
+        if (GetParam()) {
+            MeasureAudioLevels(reader, 0, info);
+        } else {
+            ScanAudioHeaders(reader, info);
         }
-        ScanAudioHeaders(reader, id);
-        return Describe(AudioHeaderRecord(id));
+        return Describe(info);
     }
 
     BoundSink bound_;
@@ -94,7 +94,7 @@ TEST_P(ConcurrentAudioTest, TwoStreamsAtOnceGiveWhatEachGivesAlone) {
         ASSERT_EQ(1u, s.extent.pesPacketCount);
         StreamReader reader;
         ASSERT_TRUE(reader.Open(s.path, s.id, s.extent));
-        alone[i] = Analyse(reader, s.id);
+        alone[i] = Analyse(reader);
         reader.Close();
     }
     ASSERT_NE(alone[0], alone[1]);
@@ -110,7 +110,7 @@ TEST_P(ConcurrentAudioTest, TwoStreamsAtOnceGiveWhatEachGivesAlone) {
         std::latch start(2);
         auto run = [&](int i) {
             start.arrive_and_wait();
-            together[i] = Analyse(readers[i], streams[i].id);
+            together[i] = Analyse(readers[i]);
         };
         std::thread first(run, 0);
         std::thread second(run, 1);

@@ -60,14 +60,16 @@ class LoudnessAccuracy : public ::testing::Test {
             GTEST_SKIP() << "ffmpeg is not installed: the test signals cannot be encoded";
     }
     // The case's signal encoded and analysed.
-    ProgrammeLoudnessFigures Measure(const Case& c) {
+    LoudnessFigures Measure(const Case& c) {
         std::string path = EncodeSpot(dir_, c.name, c.parts);
         LoadReferenceProfileFrom(
             dir_.WriteText("MpegReference.ini", "[Audio]\nDecodeAudio=1\nLoudnessTarget=-23\n"));
-        AnalyzeFile(path.c_str());
-        ProgrammeLoudnessFigures figures = ProgrammeLoudnessRecord(0xC0);
-        EXPECT_TRUE(figures.measured) << c.name;
-        return figures;
+        RunResult result = AnalyzeFile(path.c_str());
+        if (result.audioStreams.empty() || !result.audioStreams.front().loudness) {
+            ADD_FAILURE() << c.name << ": no loudness measured";
+            return {};
+        }
+        return *result.audioStreams.front().loudness;
     }
     TempDir dir_;
     BoundSink bound_;

@@ -253,12 +253,12 @@ class MainWindowTest : public QObject {
         QVERIFY(form.VbvForm().isVisible());
     }
 
-    // The registered listener's curve reaches the loudness window: silence at the bottom
+    // The curve a run tells the form reaches the loudness window: silence at the bottom
     // of the scale (the absolute gate), the target across and its tolerance as a band, the
     // loudness axis from label to label.
     void LoudnessCurveReachesItsWindow() {
         TForm1 form(Data("MpegReference.ini").toStdString());
-        LoudnessListener& listener = CurrentLoudnessListener();
+        LoudnessListener& listener = form.LoudnessCurves();
         listener.BeginLoudnessCurve(0xC0);
         const double silence = -std::numeric_limits<double>::infinity();
         for (int i = 1; i <= 50; ++i) {

@@ -142,11 +142,8 @@ TEST(LongProgrammeTest, VideoByteTotalsPast4GiBInTheReport) {
     // the GOP length lines fail for that.
     RunResult result = AnalyzeFile(path.c_str());
 
-    const VideoStreamInfo& info = GetVideoStreamInfo(kStreamId);
-    EXPECT_EQ(totalBytes, info.totalFrameBytes);
-    EXPECT_EQ(iBytes, info.iFrameBytes);
-    EXPECT_EQ(pBytes, info.pFrameBytes);
-    EXPECT_EQ(peakBytes, info.peakGroupBytes);
+    // Each total shows whole in its line: I and P exactly, all frames in the average,
+    // the peak second in the peak bitrate.
     std::vector<std::string> section = LinesBetween(
         bound.sink.Texts(), "Begin Video Streams Summary:", "End Video Streams Summary.");
     std::vector<std::string> expected = {

@@ -28,9 +28,8 @@ TEST_P(VideoFixtureTest, WalkAgreesWithIndependentTools) {
     const VideoFixture& c = GetParam();
     std::string path = FixturePath(c.name);
     StreamIdTable scanned = ScanProgramStream(path, 0);
-    EXPECT_EQ(c.status,
-              AnalyzeVideoStream(path, 0xE0, StreamExtentOf(scanned, 0xE0), 0));
-    const VideoStreamInfo& v = GetVideoStreamInfo(0xE0);
+    VideoStreamInfo v{};
+    EXPECT_EQ(c.status, AnalyzeVideoStream(path, 0xE0, StreamExtentOf(scanned, 0xE0), 0, v));
     EXPECT_EQ(c.frames, v.frameCount);
     EXPECT_EQ(c.iFrames, v.iFrameCount);
     EXPECT_EQ(c.pFrames, v.pFrameCount);

@@ -27,9 +27,11 @@ class VideoParserTest : public ::testing::Test {
     void TearDown() override { SetVideoListener(nullptr); }
     VideoStatus Analyze(const Bytes& file, int timeLimit = 0) {
         std::string path = dir_.Write("v.mpg", file);
-        return AnalyzeVideoStream(path, 0xE0, StreamExtentOf(ScanProgramStream(path, 0), 0xE0), timeLimit);
+        return AnalyzeVideoStream(path, 0xE0, StreamExtentOf(ScanProgramStream(path, 0), 0xE0),
+                                  timeLimit, info_);
     }
-    const VideoStreamInfo& Info() { return GetVideoStreamInfo(0xE0); }
+    const VideoStreamInfo& Info() { return info_; }
+    VideoStreamInfo info_{};
     TempDir dir_;
     BoundSink bound_;
     CountingListener listener_;
@@ -198,7 +200,7 @@ TEST_F(VideoParserTest, CancelIsHonouredAfterARepeatedSequenceHeader) {
     std::string path = dir_.Write("v.mpg", file);
     StreamIdTable scanned = ScanProgramStream(path, 0);
     RequestCancel();
-    EXPECT_EQ(VideoOk, AnalyzeVideoStream(path, 0xE0, StreamExtentOf(scanned, 0xE0), 0));
+    EXPECT_EQ(VideoOk, AnalyzeVideoStream(path, 0xE0, StreamExtentOf(scanned, 0xE0), 0, info_));
     ClearCancelRequest();
     EXPECT_EQ(4u, Info().frameCount);  // the first GOP only
     EXPECT_EQ(2u, Info().sequenceHeaderCount);

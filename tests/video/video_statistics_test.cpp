@@ -30,8 +30,8 @@ class VideoStatisticsTest : public ::testing::Test {
   protected:
     void SetUp() override { Restart(); }
     // A new stream's walk begins.
-    void Restart() { stats_.emplace(0xE0, listener_); }
-    VideoStreamInfo& Info() { return GetVideoStreamInfo(0xE0); }
+    void Restart() { stats_.emplace(info_, 0xE0, listener_); }
+    VideoStreamInfo& Info() { return info_; }
     // A sequence header: its frame rate counts from here on.
     void Sequence(uint32_t frameRateCode = 3) {
         Info().frameRateCode = frameRateCode;
@@ -63,6 +63,7 @@ class VideoStatisticsTest : public ::testing::Test {
         for (int i = 0; i < count; ++i) Frames(1, kBPicture, size, i % 2 == 0 ? 3 : 2);
     }
     RecordingListener listener_;
+    VideoStreamInfo info_{};
     std::optional<VideoStatistics> stats_;
     uint32_t bytes_ = 0;
 };
@@ -317,9 +318,9 @@ TEST(VideoStatisticsVbv, SamplesReplayedWithTheirGraphAtDisplayTimes) {
         std::vector<double> seconds;
     };
     RecordedVideoEvents recorded;
+    VideoStreamInfo info{};
     {
-        VideoStatistics stats(0xE1, recorded);
-        VideoStreamInfo& info = stats.Info();
+        VideoStatistics stats(info, 0xE1, recorded);
         info.frameRateCode = 3;  // 25 fps: fields of 20 ms
         info.bitRateValue = 12500;
         info.vbvBufferSize = 112;
@@ -339,7 +340,7 @@ TEST(VideoStatisticsVbv, SamplesReplayedWithTheirGraphAtDisplayTimes) {
     ASSERT_EQ(4u, listener.seconds.size());
     const double expected[] = {0, 0.06, 0.10, 0.16};
     for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(expected[i], listener.seconds[i], 1e-12) << i;
-    EXPECT_TRUE(GetVideoStreamInfo(0xE1).vbv.modelled);
+    EXPECT_TRUE(info.vbv.modelled);
 }
 
 }  // namespace

@@ -645,7 +645,7 @@ TEST_F(VideoSummaryTest, BrokenLinkLinesAndPicturesNotShown) {
     EXPECT_TRUE(Contains(lines, "*Broken Link in GOP 1 (0.00 s)"));
     EXPECT_TRUE(Contains(lines, "Number of Frames = 9 -> 0.28 Sec"));  // 7 of the 9 shown
     EXPECT_TRUE(Contains(lines, "*Splice In = No (the first GOP has a broken link)"));
-    EXPECT_EQ(2u, GetVideoStreamInfo(0xE0).undisplayedFrames);
+    EXPECT_EQ(2u, Video().undisplayedFrames);
     EXPECT_DOUBLE_EQ(7.0 / 25, Video().durationSeconds);
 
     lines = Section(cut(true), "");
