@@ -16,6 +16,7 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "cli/unique_fd.h"
@@ -374,8 +375,8 @@ class Batch {
             }
             if (worker.fd.Valid()) ReadAvailable(worker);  // what is left in the pipe
             CloseProcess(worker);
-            Finish(worker.index, WorkerOutcome(inputs_[worker.index].path, worker.output, *status,
-                                               false, settings_.fileTimeoutSeconds));
+            Finish(worker.index, WorkerOutcome(inputs_[worker.index].path, std::move(worker.output),
+                                               *status, false, settings_.fileTimeoutSeconds));
             running_.erase(running_.begin() + static_cast<long>(i));
         }
     }
@@ -388,7 +389,7 @@ class Batch {
                 ++i;
                 continue;
             }
-            Kill(i, WorkerOutcome(inputs_[worker.index].path, worker.output, 0, true,
+            Kill(i, WorkerOutcome(inputs_[worker.index].path, {}, 0, true,
                                   settings_.fileTimeoutSeconds));
         }
     }
@@ -442,31 +443,51 @@ class Batch {
 
 namespace {
 
-// The message is a MessagePack map of two entries: "json", the JSON text as a str 32, then
-// "result", the result's tree. Framed by hand so that a long programme's JSON text is not
-// also held as a tree, nor copied into one.
-constexpr char kMessageStart[] = "\x82\xA4json\xDB";
-constexpr size_t kMessageStartBytes = sizeof kMessageStart - 1;
-constexpr char kResultKey[] = "\xA6result";
-constexpr size_t kResultKeyBytes = sizeof kResultKey - 1;
-constexpr size_t kLengthBytes = 4;  // big-endian
+// The message: a start mark, the result's tree as MessagePack with its length before it,
+// the result's JSON text, then the text's length and an end mark. The text comes last and
+// is written as it is made, so that a long programme's text is never held by the worker;
+// the end says that none of it was lost.
+constexpr std::string_view kMessageStart = "ZMBW";
+constexpr std::string_view kMessageEnd = "ZMBE";
+constexpr size_t kTreeLengthBytes = 4;  // big-endian
+constexpr size_t kTextLengthBytes = 8;  // big-endian
+constexpr size_t kTrailerBytes = kTextLengthBytes + kMessageEnd.size();
+
+std::string BigEndian(uint64_t value, size_t bytes) {
+    std::string text(bytes, '\0');
+    for (size_t i = 0; i < bytes; ++i) text[bytes - 1 - i] = static_cast<char>(value >> (8 * i));
+    return text;
+}
+
+uint64_t FromBigEndian(std::string_view bytes) {
+    uint64_t value = 0;
+    for (char byte : bytes) value = value << 8 | static_cast<unsigned char>(byte);
+    return value;
+}
 
 }  // namespace
 
-std::string WorkerMessage(const RunResult& result, bool seriesInResult) {
-    std::string json = FileJsonText(result);
+void WriteWorkerMessage(const RunResult& result, bool seriesInResult, const TextWriter& write) {
     std::vector<uint8_t> tree = nlohmann::ordered_json::to_msgpack(ToJson(result, seriesInResult));
-    std::string message(kMessageStart, kMessageStartBytes);
-    message.reserve(kMessageStartBytes + kLengthBytes + json.size() + kResultKeyBytes + tree.size());
-    auto length = static_cast<uint32_t>(json.size());
-    for (int shift = 24; shift >= 0; shift -= 8) message += static_cast<char>(length >> shift);
-    message += json;
-    message.append(kResultKey, kResultKeyBytes);
-    message.append(tree.begin(), tree.end());
+    write(kMessageStart);
+    write(BigEndian(tree.size(), kTreeLengthBytes));
+    write(std::string_view(reinterpret_cast<const char*>(tree.data()), tree.size()));
+    uint64_t textBytes = 0;
+    WriteFileJsonText(result, [&](std::string_view piece) {
+        textBytes += piece.size();
+        write(piece);
+    });
+    write(BigEndian(textBytes, kTextLengthBytes));
+    write(kMessageEnd);
+}
+
+std::string WorkerMessage(const RunResult& result, bool seriesInResult) {
+    std::string message;
+    WriteWorkerMessage(result, seriesInResult, [&](std::string_view piece) { message += piece; });
     return message;
 }
 
-BatchResult WorkerOutcome(const std::string& path, const std::string& output, int status,
+BatchResult WorkerOutcome(const std::string& path, std::string output, int status,
                           bool timedOut, double timeoutSeconds) {
     if (timedOut) {
         char seconds[32];
@@ -486,23 +507,28 @@ BatchResult WorkerOutcome(const std::string& path, const std::string& output, in
                 ""};
     }
     try {
-        size_t at = kMessageStartBytes + kLengthBytes;
-        if (output.compare(0, kMessageStartBytes, kMessageStart) != 0 || output.size() < at) {
+        std::string_view message = output;
+        size_t treeStart = kMessageStart.size() + kTreeLengthBytes;
+        if (!message.starts_with(kMessageStart) || !message.ends_with(kMessageEnd) ||
+            message.size() < treeStart + kTrailerBytes) {
             throw std::runtime_error("not a worker's message");
         }
-        size_t length = 0;
-        for (size_t i = kMessageStartBytes; i < at; ++i) {
-            length = length << 8 | static_cast<unsigned char>(output[i]);
-        }
-        if (output.size() - at < length + kResultKeyBytes ||
-            output.compare(at + length, kResultKeyBytes, kResultKey) != 0) {
+        uint64_t treeBytes = FromBigEndian(message.substr(kMessageStart.size(), kTreeLengthBytes));
+        size_t textEnd = message.size() - kTrailerBytes;
+        uint64_t textBytes = FromBigEndian(message.substr(textEnd, kTextLengthBytes));
+        if (treeBytes > textEnd - treeStart || textBytes != textEnd - treeStart - treeBytes) {
             throw std::runtime_error("not a worker's message");
         }
+        size_t textStart = treeStart + static_cast<size_t>(treeBytes);
         RunResult result = RunResultFromJson(nlohmann::ordered_json::from_msgpack(
-            output.begin() + static_cast<long>(at + length + kResultKeyBytes), output.end()));
+            message.begin() + static_cast<long>(treeStart),
+            message.begin() + static_cast<long>(textStart)));
         // The worker was given this path; a result for another file is no result.
         if (result.path != path) throw std::runtime_error("another file's result");
-        return {std::move(result), output.substr(at, length)};
+        // The text moved to the front of the message's own buffer: not copied.
+        output.resize(textEnd);
+        output.erase(0, textStart);
+        return {std::move(result), std::move(output)};
     } catch (const std::exception&) {
         int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return {ErrorResult(path, "The analysis ended without a result (exit status " +

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/input_list.h"
+#include "output/json_report.h"
 #include "run/run_result.h"
 
 struct BatchSettings {
@@ -47,13 +48,14 @@ struct BatchCallbacks {
 // Analyses the inputs as they come in from the feed.
 void RunBatch(InputFeed& feed, const BatchSettings& settings, const BatchCallbacks& callbacks);
 
-// What a worker writes on its standard output: its result as MessagePack, which keeps a
-// path's bytes as they are, with the result's JSON object as text. Without
-// `seriesInResult` the series travel in the JSON text alone.
+// What a worker writes on its standard output, handed to `write` piece by piece: its result
+// as MessagePack, which keeps a path's bytes as they are, then the result's JSON object as
+// text. Without `seriesInResult` the series travel in the JSON text alone.
+void WriteWorkerMessage(const RunResult& result, bool seriesInResult, const TextWriter& write);
 std::string WorkerMessage(const RunResult& result, bool seriesInResult = true);
 
 // The message a worker wrote, its exit status as waitpid gave it and whether it was
 // stopped for the time limit: the file's result, or an error result that says what
 // happened to the worker.
-BatchResult WorkerOutcome(const std::string& path, const std::string& output, int status,
+BatchResult WorkerOutcome(const std::string& path, std::string output, int status,
                           bool timedOut, double timeoutSeconds);

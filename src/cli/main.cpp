@@ -138,10 +138,11 @@ int RunWorker(const CliOptions& options) {
     LoadWorkerProfile(options);
     RunOptions run{options.workerSeries, options.workerVbv, options.workerLoudness,
                    !options.workerNoReadAhead};
-    std::string message = WorkerMessage(
-        AnalyseInThisProcess(options.files.front(), options.workerStatus, run),
-        !options.workerSeriesText);
-    bool ok = std::fwrite(message.data(), 1, message.size(), stdout) == message.size();
+    RunResult result = AnalyseInThisProcess(options.files.front(), options.workerStatus, run);
+    bool ok = true;
+    WriteWorkerMessage(result, !options.workerSeriesText, [&ok](std::string_view piece) {
+        ok = ok && std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
+    });
     return std::fflush(stdout) == 0 && ok ? kExitPass : kExitFail;
 }
 
@@ -295,7 +296,8 @@ class DocumentWriter {
                 pieces_.push_back(std::move(json));
                 return;
             }
-            std::fputs(JsonDocumentFile(json, first_).c_str(), stdout);
+            std::fputs(JsonFileSeparator(first_), stdout);
+            std::fwrite(json.data(), 1, json.size(), stdout);
             first_ = false;
         } else if (options_.format == OutputFormat::JsonLines) {
             if (json.empty()) json = FileJsonText(result);

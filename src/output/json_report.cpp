@@ -32,14 +32,12 @@ std::string JsonDocumentStart(const RunStamp& stamp) {
     return text + ",\"files\":[";
 }
 
-std::string JsonDocumentFile(const std::string& fileText, bool first) {
-    return (first ? "\n" : ",\n") + fileText;
-}
+const char* JsonFileSeparator(bool first) { return first ? "\n" : ",\n"; }
 
 std::string JsonDocumentEnd() { return "\n]}\n"; }
 
 std::string RunJsonText(const std::vector<std::string>& fileTexts, const RunStamp& stamp) {
     std::string text = JsonDocumentStart(stamp);
-    for (size_t i = 0; i < fileTexts.size(); ++i) text += JsonDocumentFile(fileTexts[i], i == 0);
+    for (size_t i = 0; i < fileTexts.size(); ++i) text += JsonFileSeparator(i == 0) + fileTexts[i];
     return text + JsonDocumentEnd();
 }

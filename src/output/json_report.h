@@ -5,7 +5,9 @@
 // docs/zembra-report.schema.json.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -18,14 +20,17 @@
 // Written series by series rather than held as one tree: a long programme's rows cost
 // their text alone.
 std::string FileJsonText(const RunResult& result);
+// The same text handed to `write` piece by piece, so that none of it need be held.
+using TextWriter = std::function<void(std::string_view)>;
+void WriteFileJsonText(const RunResult& result, const TextWriter& write);
 
 // The run's document around the files' objects, one file a line.
 std::string RunJsonText(const std::vector<std::string>& fileTexts, const RunStamp& stamp);
 
 // The same document in parts, for writing each file's object as it comes in: the start,
-// each file's object in turn (`first` for the first), the end.
+// each file's object in turn after its separator (`first` for the first), the end.
 std::string JsonDocumentStart(const RunStamp& stamp);
-std::string JsonDocumentFile(const std::string& fileText, bool first);
+const char* JsonFileSeparator(bool first);
 std::string JsonDocumentEnd();
 
 // JSON text in which bytes that are not UTF-8 (a file name in another encoding) become

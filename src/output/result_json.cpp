@@ -456,63 +456,92 @@ json ToJson(const RunResult& result, bool series) {
 namespace {
 
 // An array's text, one element's text at a time.
-template <typename Item, typename TextOf>
-std::string ArrayOfTexts(const std::vector<Item>& items, TextOf textOf) {
-    std::string text = "[";
-    for (size_t i = 0; i < items.size(); ++i) text += (i > 0 ? "," : "") + textOf(items[i]);
-    return text + "]";
+template <typename Item, typename WriteItem>
+void WriteArray(const std::vector<Item>& items, WriteItem writeItem, const TextWriter& write) {
+    write("[");
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) write(",");
+        writeItem(items[i]);
+    }
+    write("]");
 }
 
 // A series as a JSON array, one element at a time, never the whole as one tree.
 template <typename Item, typename ToJsonOf>
-std::string ArrayText(const std::vector<Item>& items, ToJsonOf toJson) {
-    return ArrayOfTexts(items, [&](const Item& item) { return JsonDump(toJson(item), -1); });
+void WriteSeries(const std::vector<Item>& items, ToJsonOf toJson, const TextWriter& write) {
+    WriteArray(items, [&](const Item& item) { write(JsonDump(toJson(item), -1)); }, write);
 }
 
-// An object's text with members appended before its closing brace (`closing` of them: the
+// An object's text with members written before its closing brace (`closing` of them: the
 // object's own, and those of the objects it ends inside).
-std::string WithMembers(std::string objectText, const std::string& members, size_t closing = 1) {
-    std::string braces = objectText.substr(objectText.size() - closing);
-    objectText.resize(objectText.size() - closing);
-    return objectText + members + braces;
+void WriteWithMembers(const std::string& objectText, const std::function<void()>& writeMembers,
+                      const TextWriter& write, size_t closing = 1) {
+    std::string_view text = objectText;
+    write(text.substr(0, text.size() - closing));
+    writeMembers();
+    write(text.substr(text.size() - closing));
 }
 
-std::string VideoText(const VideoStreamFigures& v) {
-    std::string series = ",\"gops\":" + ArrayText(v.series.gops, GopJson) +
-                         ",\"bitrate\":" + JsonDump(BitrateJson(v.series), -1);
-    if (v.series.vbvBufferBits > 0) {
-        series += ",\"vbv\":{\"bufferBits\":" + JsonDump(v.series.vbvBufferBits, -1) +
-                  ",\"occupancy\":" + ArrayText(v.series.vbv, VbvPointJson) + "}";
-    }
-    return WithMembers(JsonDump(VideoFiguresJson(v), -1), series);
+void WriteVideo(const VideoStreamFigures& v, const TextWriter& write) {
+    WriteWithMembers(
+        JsonDump(VideoFiguresJson(v), -1),
+        [&] {
+            write(",\"gops\":");
+            WriteSeries(v.series.gops, GopJson, write);
+            write(",\"bitrate\":" + JsonDump(BitrateJson(v.series), -1));
+            if (v.series.vbvBufferBits > 0) {
+                write(",\"vbv\":{\"bufferBits\":" + JsonDump(v.series.vbvBufferBits, -1) +
+                      ",\"occupancy\":");
+                WriteSeries(v.series.vbv, VbvPointJson, write);
+                write("}");
+            }
+        },
+        write);
 }
 
 // The curve is the last member of the loudness object, itself the audio object's last.
-std::string AudioText(const AudioStreamFigures& a) {
+void WriteAudio(const AudioStreamFigures& a, const TextWriter& write) {
     std::string text = JsonDump(AudioJson(a, false), -1);
-    if (!a.loudness || !a.loudness->curve) return text;
-    std::string curve = ",\"curve\":" + ArrayText(a.loudness->curve->points, CurvePointJson);
-    return WithMembers(text, curve, 2);
+    if (!a.loudness || !a.loudness->curve) return write(text);
+    WriteWithMembers(
+        text,
+        [&] {
+            write(",\"curve\":");
+            WriteSeries(a.loudness->curve->points, CurvePointJson, write);
+        },
+        write, 2);
 }
 
 }  // namespace
 
-std::string FileJsonText(const RunResult& result) {
-    std::string text = "{";
+void WriteFileJsonText(const RunResult& result, const TextWriter& write) {
+    write("{");
     // Held: a range-for over items() of a temporary dangles.
     const json figures = ToJson(result, false);
+    bool first = true;
     for (const auto& [key, value] : figures.items()) {
-        if (text.size() > 1) text += ',';
-        text += JsonDump(key, -1) + ':';
+        if (!first) write(",");
+        first = false;
+        write(JsonDump(key, -1) + ':');
         if (key == "videoStreams") {
-            text += ArrayOfTexts(result.videoStreams, VideoText);
+            WriteArray(
+                result.videoStreams, [&](const VideoStreamFigures& v) { WriteVideo(v, write); },
+                write);
         } else if (key == "audioStreams") {
-            text += ArrayOfTexts(result.audioStreams, AudioText);
+            WriteArray(
+                result.audioStreams, [&](const AudioStreamFigures& a) { WriteAudio(a, write); },
+                write);
         } else {
-            text += JsonDump(value, -1);
+            write(JsonDump(value, -1));
         }
     }
-    return text + "}";
+    write("}");
+}
+
+std::string FileJsonText(const RunResult& result) {
+    std::string text;
+    WriteFileJsonText(result, [&text](std::string_view piece) { text += piece; });
+    return text;
 }
 
 RunResult RunResultFromJson(const json& j) {

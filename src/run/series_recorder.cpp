@@ -1,6 +1,9 @@
 // Series of a run's video streams.
 #include "run/series_recorder.h"
 
+#include <iterator>
+#include <utility>
+
 void SeriesRecorder::BeginVideoStream(int streamId) {
     VideoSeries series;
     series.streamId = streamId;
@@ -27,6 +30,18 @@ void SeriesRecorder::InitBitrateGrid() {
 void SeriesRecorder::AddGopRow(const GopRow& row) {
     Current().gops.push_back(row);
     next_.AddGopRow(row);
+}
+
+void SeriesRecorder::AddGopRows(std::vector<GopRow>&& rows) {
+    std::vector<GopRow>& gops = Current().gops;
+    // The listener after this one is told each row; this one keeps the rows themselves.
+    for (const GopRow& row : rows) next_.AddGopRow(row);
+    if (gops.empty()) {
+        gops = std::move(rows);
+    } else {
+        gops.insert(gops.end(), std::make_move_iterator(rows.begin()),
+                    std::make_move_iterator(rows.end()));
+    }
 }
 
 void SeriesRecorder::AddBitrateSample(double kilobits) {

@@ -14,10 +14,14 @@ class SeriesRecorder : public VideoListener {
     // has one a picture).
     SeriesRecorder(bool keepBufferOccupancy, VideoListener* next)
         : keepVbv_(keepBufferOccupancy), next_(next ? *next : silent_) {}
+    bool KeepsVbvSamples() const override {
+        return keepVbv_ || (&next_ != &silent_ && next_.KeepsVbvSamples());
+    }
     void BeginVideoStream(int streamId) override;
     void InitGopGrid() override;
     void InitBitrateGrid() override;
     void AddGopRow(const GopRow& row) override;
+    void AddGopRows(std::vector<GopRow>&& rows) override;
     void AddBitrateSample(double kilobits) override;
     void DrawBitrateGraph(double averageKbps) override;
     void InitVbvGraph() override;

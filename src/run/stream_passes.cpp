@@ -38,6 +38,7 @@ StreamPasses::StreamPasses(StreamRecords& records, int timeLimitSeconds, bool de
       decodeAudio_(decodeAudio),
       measureLoudness_(measureLoudness),
       recordVideoEvents_(IsVideoListenerRegistered()),
+      keepVbvSamples_(CurrentVideoListener().KeepsVbvSamples()),
       fanOut_([](uint8_t id) { return IsVideoStream(id) || IsAudioStream(id); },
               [this](uint8_t id, PayloadQueue& queue) { Start(id, queue); },
               // While the reading waits for a pass, the front end's events still run.
@@ -68,6 +69,7 @@ void StreamPasses::Run(Pass& pass, uint8_t id) {
     try {
         reader.Open(*pass.queue);
         if (IsVideoStream(id)) {
+            pass.videoEvents = RecordedVideoEvents(keepVbvSamples_);
             VideoListener& listener = recordVideoEvents_ ? pass.videoEvents : unheard;
             pass.status =
                 AnalyzeVideoStream(reader, id, timeLimitSeconds_, records_.video[id], listener);

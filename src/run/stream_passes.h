@@ -49,6 +49,7 @@ class StreamPasses {
     bool decodeAudio_;
     bool measureLoudness_;
     bool recordVideoEvents_;
+    bool keepVbvSamples_;  // the registered listener keeps the buffer model's samples
     std::array<std::unique_ptr<Pass>, 256> passes_;
     PayloadFanOut fanOut_;
 };

@@ -23,6 +23,11 @@ class VideoListener {
     virtual void InitBitrateGrid() {}
     // One GOP has ended.
     virtual void AddGopRow(const GopRow& row) { (void)row; }
+    // The GOPs a pass kept, in order, all at once: a listener that keeps them may take the
+    // rows themselves instead of copies (a long programme has millions).
+    virtual void AddGopRows(std::vector<GopRow>&& rows) {
+        for (const GopRow& row : rows) AddGopRow(row);
+    }
     // Kilobits (1024 bits) of one group of nominal-frame-rate frames.
     virtual void AddBitrateSample(double kilobits) { (void)kilobits; }
     // The stream is finished: all samples are in, with their average in Kbit/s.
@@ -32,6 +37,8 @@ class VideoListener {
     virtual void InitVbvGraph() {}
     virtual void AddVbvSample(const VbvSample& sample) { (void)sample; }
     virtual void DrawVbvGraph(double bufferBits) { (void)bufferBits; }
+    // False when the samples are let go anyway: a pass then need not keep them for it.
+    virtual bool KeepsVbvSamples() const { return true; }
 };
 
 // nullptr unregisters. The listener must outlive its registration.
@@ -58,6 +65,7 @@ class ScopedVideoListener {
 // samples, not as calls, so that a long programme costs their bytes alone.
 class RecordedVideoEvents : public VideoListener {
   public:
+    explicit RecordedVideoEvents(bool keepVbvSamples = true) : keepVbvSamples_(keepVbvSamples) {}
     void BeginVideoStream(int streamId) override { streamId_ = streamId; }
     void InitGopGrid() override;
     void InitBitrateGrid() override;
@@ -65,12 +73,15 @@ class RecordedVideoEvents : public VideoListener {
     void AddBitrateSample(double kilobits) override { samples_.push_back(kilobits); }
     void DrawBitrateGraph(double averageKbps) override { averageKbps_ = averageKbps; }
     void InitVbvGraph() override;
-    void AddVbvSample(const VbvSample& sample) override { vbvSamples_.push_back(sample); }
+    void AddVbvSample(const VbvSample& sample) override {
+        if (keepVbvSamples_) vbvSamples_.push_back(sample);
+    }
     void DrawVbvGraph(double bufferBits) override { vbvBufferBits_ = bufferBits; }
     // Tells everything kept, in the order a pass makes its calls, and forgets it.
     void ReplayInto(VideoListener& listener);
 
   private:
+    bool keepVbvSamples_;
     std::optional<int> streamId_;
     bool gopGridBegun_ = false;
     bool bitrateGridBegun_ = false;

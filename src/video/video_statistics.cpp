@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <utility>
 
 #include "input/pes_header.h"
 #include "input/start_code_search.h"
@@ -88,14 +89,14 @@ void RecordedVideoEvents::ReplayInto(VideoListener& listener) {
     if (gopGridBegun_) listener.InitGopGrid();
     if (bitrateGridBegun_) listener.InitBitrateGrid();
     if (vbvGraphBegun_) listener.InitVbvGraph();
-    for (const GopRow& row : rows_) listener.AddGopRow(row);
+    listener.AddGopRows(std::move(rows_));
     for (double kilobits : samples_) listener.AddBitrateSample(kilobits);
     if (averageKbps_) listener.DrawBitrateGraph(*averageKbps_);
     if (vbvBufferBits_) {
         for (const VbvSample& sample : vbvSamples_) listener.AddVbvSample(sample);
         listener.DrawVbvGraph(*vbvBufferBits_);
     }
-    *this = RecordedVideoEvents();
+    *this = RecordedVideoEvents(keepVbvSamples_);
 }
 
 double VideoDurationSeconds(const VideoStreamInfo& info) {
