@@ -11,6 +11,7 @@
 
 #include "output/key_text.h"
 #include "output/xml_text.h"
+#include "reference/reference_profile.h"
 #include "report/report_log.h"
 
 namespace {
@@ -536,7 +537,7 @@ std::vector<Plot> VideoPlots(const RunResult& result, const std::string& idPrefi
 }
 
 // Silence and what is quieter are below the absolute gate of ITU-R BS.1770-4.
-constexpr double kFloorLufs = -70;
+constexpr double kFloorLufs = kAbsoluteGateLufs;
 
 std::vector<Plot> AudioPlots(const RunResult& result, const std::string& idPrefix) {
     std::vector<Plot> plots;
@@ -594,22 +595,26 @@ std::string Heading(int level, const std::string& attributes, const std::string&
     return "<" + tag + attributes + ">" + escapedText + "</" + tag + ">\n";
 }
 
+std::string Fact(const char* name, const std::string& escapedValue, const char* cls = "") {
+    return "<dt>" + std::string(name) + "</dt><dd" +
+           (*cls ? " class=\"" + std::string(cls) + "\"" : std::string()) + ">" + escapedValue +
+           "</dd>\n";
+}
+
+// The profile that judged the run: its path and SHA-256, or that there was none (no
+// profile asked for, or one that could not be read).
+std::string ProfileFacts(const RunStamp& stamp) {
+    if (stamp.profilePath.empty()) return Fact("Profile", "none: no key is set", "profile");
+    return Fact("Profile", Escape(stamp.profilePath), "profile") +
+           Fact("Profile SHA-256", Escape(stamp.profileSha256), "sha");
+}
+
 std::string Facts(const RunResult& result, const RunStamp& stamp) {
     std::string html = "<dl class=\"facts\">\n";
-    auto fact = [&](const char* name, const std::string& escapedValue, const char* cls = "") {
-        html += "<dt>" + std::string(name) + "</dt><dd" +
-                (*cls ? " class=\"" + std::string(cls) + "\"" : std::string()) + ">" +
-                escapedValue + "</dd>\n";
-    };
-    fact("File", Escape(result.path), "file");
-    if (result.sizeBytes) fact("Size", std::to_string(*result.sizeBytes) + " bytes");
-    if (stamp.profilePath.empty()) {
-        fact("Profile", "none (--no-profile): no key is set", "profile");
-    } else {
-        fact("Profile", Escape(stamp.profilePath), "profile");
-        fact("Profile SHA-256", Escape(stamp.profileSha256), "sha");
-    }
-    fact("Analysed", Escape(stamp.analysedAt), "date");
+    html += Fact("File", Escape(result.path), "file");
+    if (result.sizeBytes) html += Fact("Size", std::to_string(*result.sizeBytes) + " bytes");
+    html += ProfileFacts(stamp);
+    html += Fact("Analysed", Escape(stamp.analysedAt), "date");
     html += "</dl>\n";
     return html;
 }
@@ -715,16 +720,8 @@ std::string Tally(const std::vector<HtmlIndexEntry>& entries) {
 }
 
 std::string RunFacts(const RunStamp& stamp) {
-    std::string html = "<dl class=\"facts\">\n";
-    if (stamp.profilePath.empty()) {
-        html += "<dt>Profile</dt><dd class=\"profile\">none (--no-profile): no key is set</dd>\n";
-    } else {
-        html += "<dt>Profile</dt><dd class=\"profile\">" + Escape(stamp.profilePath) +
-                "</dd>\n<dt>Profile SHA-256</dt><dd class=\"sha\">" + Escape(stamp.profileSha256) +
-                "</dd>\n";
-    }
-    html += "<dt>Analysed</dt><dd class=\"date\">" + Escape(stamp.analysedAt) + "</dd>\n</dl>\n";
-    return html;
+    return "<dl class=\"facts\">\n" + ProfileFacts(stamp) +
+           Fact("Analysed", Escape(stamp.analysedAt), "date") + "</dl>\n";
 }
 
 }  // namespace

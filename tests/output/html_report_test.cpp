@@ -316,6 +316,22 @@ double Contrast(const std::string& a, const std::string& b) {
 }
 
 // Every text colour reads on its background at 4.5:1 at least.
+// A run judged by no profile (none asked for, or one that could not be read) says so in
+// the spot's page and the index alike, with no SHA-256.
+TEST(HtmlReport, NoProfileIsSaidInEveryPage) {
+    RunStamp none = Stamp();
+    none.profilePath.clear();
+    none.profileSha256.clear();
+    RunResult result = SpotResult("a.mpg");
+    for (const std::string& page :
+         {HtmlReportText(result, none), HtmlIndexText({HtmlIndexEntryOf(result, "a.html")}, none)}) {
+        auto root = Read(page);
+        ASSERT_NE(nullptr, root);
+        EXPECT_EQ("none: no key is set", root->AllOfClass("profile").at(0)->Text());
+        EXPECT_TRUE(root->AllOfClass("sha").empty());
+    }
+}
+
 TEST(HtmlReport, TextColoursHaveContrastOnTheirBackground) {
     std::string page = HtmlReportText(SpotResult("a.mpg"), Stamp());
     std::string style =
