@@ -331,8 +331,7 @@ AudioStatus MeasureAudioLevels(const std::string& path, int streamId, const Stre
                                ProgrammeLoudnessFigures* loudness, AudioDecoder* decoder) {
     StreamReader reader;
     reader.Open(path, streamId, extent);
-    AudioStatus status =
-        MeasureAudioLevels(reader, timeLimitSeconds, info, loudness, decoder);
+    AudioStatus status = MeasureAudioLevels(reader, timeLimitSeconds, info, loudness, decoder);
     reader.Close();
     return status;
 }

@@ -65,7 +65,6 @@ constexpr int32_t kLayerIII = 1;
 constexpr int32_t kLayerII = 2;
 constexpr int32_t kLayerI = 3;
 
-
 // The header tables by ID bit (kIdIso11172 or kIdLowSamplingFrequencies).
 // Sampling frequency in Hz; 0 for index 3.
 int32_t SamplingFrequencyHz(int32_t idBit, int32_t samplingIndex);

@@ -26,4 +26,3 @@ class LoudnessListener {
         (void)toleranceLu;
     }
 };
-

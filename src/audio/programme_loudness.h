@@ -35,7 +35,6 @@ constexpr double kGatingBlockSeconds = kGatingBlockMs / 1000.0;
 // The short-term window (EBU Tech 3341).
 constexpr unsigned long kShortTermWindowMs = 3000;
 
-
 class ProgrammeLoudness {
   public:
     ProgrammeLoudness();

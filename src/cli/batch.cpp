@@ -487,8 +487,8 @@ std::string WorkerMessage(const RunResult& result, bool seriesInResult) {
     return message;
 }
 
-BatchResult WorkerOutcome(const std::string& path, std::string output, int status,
-                          bool timedOut, double timeoutSeconds) {
+BatchResult WorkerOutcome(const std::string& path, std::string output, int status, bool timedOut,
+                          double timeoutSeconds) {
     if (timedOut) {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%g", timeoutSeconds);
@@ -520,9 +520,9 @@ BatchResult WorkerOutcome(const std::string& path, std::string output, int statu
             throw std::runtime_error("not a worker's message");
         }
         size_t textStart = treeStart + static_cast<size_t>(treeBytes);
-        RunResult result = RunResultFromJson(nlohmann::ordered_json::from_msgpack(
-            message.begin() + static_cast<long>(treeStart),
-            message.begin() + static_cast<long>(textStart)));
+        RunResult result = RunResultFromJson(
+            nlohmann::ordered_json::from_msgpack(message.begin() + static_cast<long>(treeStart),
+                                                 message.begin() + static_cast<long>(textStart)));
         // The worker was given this path; a result for another file is no result.
         if (result.path != path) throw std::runtime_error("another file's result");
         // The text moved to the front of the message's own buffer: not copied.

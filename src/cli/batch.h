@@ -57,5 +57,5 @@ std::string WorkerMessage(const RunResult& result, bool seriesInResult = true);
 // The message a worker wrote, its exit status as waitpid gave it and whether it was
 // stopped for the time limit: the file's result, or an error result that says what
 // happened to the worker.
-BatchResult WorkerOutcome(const std::string& path, std::string output, int status,
-                          bool timedOut, double timeoutSeconds);
+BatchResult WorkerOutcome(const std::string& path, std::string output, int status, bool timedOut,
+                          double timeoutSeconds);

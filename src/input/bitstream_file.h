@@ -114,5 +114,3 @@ class BitstreamFile {
     OpenFailure openFailure_ = OpenFailure::None;
     std::string openError_;
 };
-
-

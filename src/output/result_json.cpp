@@ -469,7 +469,8 @@ void WriteArray(const std::vector<Item>& items, WriteItem writeItem, const TextW
 // A series as a JSON array, one element at a time, never the whole as one tree.
 template <typename Item, typename ToJsonOf>
 void WriteSeries(const std::vector<Item>& items, ToJsonOf toJson, const TextWriter& write) {
-    WriteArray(items, [&](const Item& item) { write(JsonDump(toJson(item), -1)); }, write);
+    WriteArray(
+        items, [&](const Item& item) { write(JsonDump(toJson(item), -1)); }, write);
 }
 
 // An object's text with members written before its closing brace (`closing` of them: the

@@ -385,8 +385,8 @@ int BufferBoundEntry(const StreamIdTable& scanned, int id) {
     return id;
 }
 
-StreamIdTable ScanProgramStream(BitstreamFile& file, const std::string& path,
-                                int timeLimitSeconds, PayloadFanOut* fanOut) {
+StreamIdTable ScanProgramStream(BitstreamFile& file, const std::string& path, int timeLimitSeconds,
+                                PayloadFanOut* fanOut) {
     StreamIdTable table = EmptyStreamIdTable();
     std::string extension = LowerExtension(path);
     ScanResult result;

@@ -116,8 +116,8 @@ class PayloadFanOut;
 // failure kept) and returns what it counted, `result` its ScanResult. With a fan-out,
 // each PES payload of the streams it carries goes to that stream's pass as the file is
 // read, and every pass gets the end of its stream when the scan ends.
-StreamIdTable ScanProgramStream(BitstreamFile& file, const std::string& path,
-                                int timeLimitSeconds, PayloadFanOut* fanOut = nullptr);
+StreamIdTable ScanProgramStream(BitstreamFile& file, const std::string& path, int timeLimitSeconds,
+                                PayloadFanOut* fanOut = nullptr);
 // The same with a reader of its own.
 StreamIdTable ScanProgramStream(const std::string& path, int timeLimitSeconds,
                                 PayloadFanOut* fanOut = nullptr);

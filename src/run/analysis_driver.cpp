@@ -15,8 +15,8 @@
 #include "program/program_stream_summary.h"
 #include "reference/reference_profile.h"
 #include "report/compliance_checks.h"
-#include "report/report_format.h"
 #include "report/recording_sink.h"
+#include "report/report_format.h"
 #include "report/report_log.h"
 #include "run/run_capture.h"
 #include "run/series_recorder.h"
@@ -165,8 +165,7 @@ CheckRecord MuxRateRecord(const SystemReference& ref, CheckOutcome outcome, uint
     record.kind = CheckKind::RealRange;
     record.outcome = outcome;
     record.measured = actualBps;
-    record.min = {KeyOf(ref, &SystemReference::ProgramMuxRateMin).name,
-                  recommendedBps};
+    record.min = {KeyOf(ref, &SystemReference::ProgramMuxRateMin).name, recommendedBps};
     record.max = {{}, kRealNotSet};
     record.line = line;
     return record;
@@ -212,12 +211,10 @@ void WriteCrossStreamChecks(const ReferenceProfileData& profile, const StreamIdT
                             RunState& state) {
     const SystemReference& ref = profile.system;
     CheckRecommendedMuxRate(ref, table, state);
-    double durationDifferenceMs =
-        (state.videoDurationSeconds - state.audioDurationSeconds) * 1000;
+    double durationDifferenceMs = (state.videoDurationSeconds - state.audioDurationSeconds) * 1000;
     LogHeading(" ");
     LogHeading("Video Stream Duration: %0.2f sec -> %i:%02i (secs:frames)",
-               state.videoDurationSeconds, state.videoWholeSeconds,
-               state.videoRemainingFrames);
+               state.videoDurationSeconds, state.videoWholeSeconds, state.videoRemainingFrames);
     LogInfo(" ");
     WriteSpotTimingLines(
         profile,
@@ -229,7 +226,7 @@ void WriteCrossStreamChecks(const ReferenceProfileData& profile, const StreamIdT
     // file or an audio-only file is not judged against a duration of 0.
     const char* missing = !state.videoMeasured   ? "no MPEG-2 video stream measured"
                           : !state.audioMeasured ? "no MPEG audio stream measured"
-                                                    : nullptr;
+                                                 : nullptr;
     if (missing) {
         LogInfo("Duration Difference from Video to Audio: %s", missing);
         LogInfo("Initial Delay Audio to Video (PTS based): %s", missing);
@@ -355,15 +352,18 @@ void RunAnalysis(RunContext& run, const char* path, const RunOptions& options) {
                                                       run.file.FileSize(), state.runFailed);
         // A cancel during the first pass skips the elementary streams.
         if (!IsCancelRequested()) {
-            TakeVideoResult(state, RunVideoPhase(profile.video, table, run.records.video,
-                                                 [&](int id) { return passes.FinishVideoPass(id); }));
+            TakeVideoResult(state,
+                            RunVideoPhase(profile.video, table, run.records.video,
+                                          [&](int id) { return passes.FinishVideoPass(id); }));
         }
         // A cancel seen while the video section is written skips the audio phase.
         if (!IsCancelRequested()) {
             LoudnessListener unheard;
-            LoudnessListener& listener = options.loudnessListener ? *options.loudnessListener : unheard;
-            TakeAudioResult(state, RunAudioPhase(profile.audio, table, run.records.audio, listener,
-                                                 [&](int id) { return passes.FinishAudioPass(id); }));
+            LoudnessListener& listener =
+                options.loudnessListener ? *options.loudnessListener : unheard;
+            TakeAudioResult(state,
+                            RunAudioPhase(profile.audio, table, run.records.audio, listener,
+                                          [&](int id) { return passes.FinishAudioPass(id); }));
         }
         WriteCrossStreamChecks(profile, table, state);
     }

@@ -75,8 +75,9 @@ void StreamPasses::Run(Pass& pass, uint8_t id) {
                 AnalyzeVideoStream(reader, id, timeLimitSeconds_, records_.video[id], listener);
         } else if (decodeAudio_) {
             AudioPassRecord& record = records_.audio[id];
-            pass.status = static_cast<uint32_t>(MeasureAudioLevels(
-                reader, timeLimitSeconds_, record.info, measureLoudness_ ? &record.loudness : nullptr));
+            pass.status = static_cast<uint32_t>(
+                MeasureAudioLevels(reader, timeLimitSeconds_, record.info,
+                                   measureLoudness_ ? &record.loudness : nullptr));
         } else {
             pass.status = static_cast<uint32_t>(ScanAudioHeaders(reader, records_.audio[id].info));
         }

@@ -8,8 +8,8 @@
 
 #include "audio/audio_decoder.h"
 #include "audio/audio_levels.h"
-#include "audio/loudness_listener.h"
 #include "audio/audio_stream_info.h"
+#include "audio/loudness_listener.h"
 #include "reference/reference_profile.h"
 #include "report/report_log.h"
 #include "run/analysis_driver.h"

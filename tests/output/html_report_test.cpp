@@ -323,8 +323,8 @@ TEST(HtmlReport, NoProfileIsSaidInEveryPage) {
     none.profilePath.clear();
     none.profileSha256.clear();
     RunResult result = SpotResult("a.mpg");
-    for (const std::string& page :
-         {HtmlReportText(result, none), HtmlIndexText({HtmlIndexEntryOf(result, "a.html")}, none)}) {
+    for (const std::string& page : {HtmlReportText(result, none),
+                                    HtmlIndexText({HtmlIndexEntryOf(result, "a.html")}, none)}) {
         auto root = Read(page);
         ASSERT_NE(nullptr, root);
         EXPECT_EQ("none: no key is set", root->AllOfClass("profile").at(0)->Text());

@@ -67,8 +67,8 @@ TEST(SeriesRecorder, BufferSamplesKeptOnlyWhereWanted) {
         VideoListener* next;
         bool keeps;
     };
-    for (const Case& c : {Case{false, nullptr, false}, Case{true, nullptr, true},
-                          Case{false, &frontEnd, true}}) {
+    for (const Case& c :
+         {Case{false, nullptr, false}, Case{true, nullptr, true}, Case{false, &frontEnd, true}}) {
         EXPECT_EQ(c.keeps, SeriesRecorder(c.keepBufferOccupancy, c.next).KeepsVbvSamples())
             << c.keepBufferOccupancy;
     }

@@ -163,9 +163,9 @@ TEST(LongProgrammeTest, VideoByteTotalsPast4GiBInTheReport) {
     for (const std::string& line : expected) EXPECT_TRUE(Contains(section, line)) << line;
     // The program stream section's payload total of the stream, past 4 GiB as well.
     ASSERT_TRUE(result.programStream);
-    auto stream = std::find_if(result.programStream->streams.begin(),
-                               result.programStream->streams.end(),
-                               [](const StreamPackets& s) { return s.id == kStreamId; });
+    auto stream =
+        std::find_if(result.programStream->streams.begin(), result.programStream->streams.end(),
+                     [](const StreamPackets& s) { return s.id == kStreamId; });
     ASSERT_NE(result.programStream->streams.end(), stream);
     EXPECT_EQ(totalBytes, stream->payloadBytes);
     char megabytes[64];
