@@ -350,14 +350,19 @@ void RunAnalysis(RunContext& run, const char* path, const RunOptions& options) {
     if (HandleScanResult(run, path)) {
         state.muxRateLine = WriteProgramStreamSummary(profile.system, table, path,
                                                       run.file.FileSize(), state.runFailed);
-        // A cancel during the first pass skips the elementary streams.
-        if (!IsCancelRequested()) {
+        // A cancel during the first pass, or while its section is written, skips the
+        // elementary streams; one seen while the video section is written skips the audio
+        // phase. Either is noted, so that a section left out never passes.
+        if (IsCancelRequested()) {
+            NoteCancelledPhase(state, "the program streams summary");
+        } else {
             TakeVideoResult(state,
                             RunVideoPhase(profile.video, table, run.records.video,
                                           [&](int id) { return passes.FinishVideoPass(id); }));
         }
-        // A cancel seen while the video section is written skips the audio phase.
-        if (!IsCancelRequested()) {
+        if (IsCancelRequested()) {
+            NoteCancelledPhase(state, "the video streams summary");
+        } else {
             LoudnessListener unheard;
             LoudnessListener& listener =
                 options.loudnessListener ? *options.loudnessListener : unheard;

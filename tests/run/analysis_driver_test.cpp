@@ -401,6 +401,47 @@ TEST_F(DriverTest, CancelDuringAStreamIsAFailureLine) {
     }
 }
 
+// Presses Cancel as a phase shows 100 %: its stream was read whole, but the section that
+// follows is then left out.
+class CancelAtTheEndOfAPhaseSink : public MemorySink {
+  public:
+    explicit CancelAtTheEndOfAPhaseSink(std::string phase) : status_(std::move(phase) + " (100%)") {}
+    void PumpEvents() override {
+        if (!done_ && StatusText() == status_) {
+            done_ = true;
+            RequestCancel();
+        }
+    }
+
+  private:
+    std::string status_;
+    bool done_ = false;
+};
+
+// The fault: the sections after such a cancel were left out without a word, and a spot
+// with its audio never judged passed.
+TEST_F(DriverTest, ACancelThatSkipsASectionIsNeverAPass) {
+    struct Case {
+        const char* status;
+        const char* line;
+    };
+    for (const Case& c : {Case{"Processing Program Stream...",
+                               "*Analysis cancelled during the program streams summary"},
+                          Case{"Processing Elementary Video Stream...",
+                               "*Analysis cancelled during the video streams summary"}}) {
+        CancelAtTheEndOfAPhaseSink sink(c.status);
+        SetReportSink(&sink);
+        path_ = dir_.Write("spot.mpg", MakeSimpleStream(3));
+        RunResult result = AnalyzeFile(path_.c_str());
+        SetReportSink(&bound_.sink);
+        std::string line = std::string(c.line) + ": the report covers only what was read before";
+        EXPECT_TRUE(Contains(sink.Texts(), line)) << c.status;
+        EXPECT_FALSE(Contains(sink.Texts(), "Begin Audio Streams Summary:")) << c.status;
+        EXPECT_EQ(FileVerdict::Interrupted, result.verdict) << c.status;
+        EXPECT_EQ(Verdict::Fail, sink.CurrentVerdict()) << c.status;
+    }
+}
+
 TEST_F(DriverTest, CrossStreamValuesStartEachRunAtZero) {
     Run(MakeSimpleStream(3));  // video and audio measured
     EXPECT_TRUE(Has("Video Stream Duration: 0.36 sec -> 0:09 (secs:frames)"));
