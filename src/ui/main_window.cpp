@@ -333,6 +333,7 @@ void TForm1::Analyze(const QString& path) {
     // From here on the kept result is another file's: Save waits for this run's.
     lastResult_.reset();
     saveAction_->setEnabled(false);
+    sideWindows_.Clear();
     std::string local = path.toLocal8Bit().toStdString();
     RunOptions options;
     options.bufferOccupancy = true;  // the HTML report draws it

@@ -158,6 +158,14 @@ class TForm1 : public QMainWindow, public ReportSink {
       public:
         SideWindows(TGopForm& gops, TBitRateForm& bitrates, TVbvForm& vbv, TLoudnessForm& loudness)
             : gops_(gops), bitrates_(bitrates), vbv_(vbv), loudness_(loudness) {}
+        // Empties every window, so that a file without video or a measured loudness never
+        // shows the figures of the file before it.
+        void Clear() {
+            InitGopGrid();
+            InitBitrateGrid();
+            InitVbvGraph();
+            loudness_.InitLoudnessGraph();
+        }
         void InitGopGrid() override { gops_.InitGopGrid(); }
         void AddGopRow(const GopRow& row) override { gops_.AddInfoToRow(row); }
         void InitBitrateGrid() override { bitrates_.InitBitrateGrid(); }

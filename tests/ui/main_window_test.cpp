@@ -75,6 +75,32 @@ class MainWindowTest : public QObject {
         QVERIFY(form.ReportText().contains("Compliance Test: Pass"));
     }
 
+    // Each run shows its own figures in the side windows, or none: a file without video
+    // or without a measured loudness never shows the file's before it.
+    void SideWindowsShowOnlyTheirRun() {
+        TForm1 form(Data("MpegReference.ini").toStdString());
+        form.errorBox = [](const QString&) {};
+        LoudnessListener& curves = form.LoudnessCurves();
+        curves.BeginLoudnessCurve(0xC0);
+        curves.AddLoudnessPoint({0.1, -23, -23});
+        curves.DrawLoudnessGraph(-23, 1);
+        form.OpenFile(Data("sample.mpg"));  // the bundled profile measures no loudness
+        QCOMPARE(form.GopForm().Model().rowCount(), 8);
+        QVERIFY(form.LoudnessForm().Momentary()->points().isEmpty());
+
+        QTemporaryDir dir;
+        QString notAStream = dir.filePath("bad.mpg");
+        QFile file(notAStream);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a program stream");
+        file.close();
+        form.OpenFile(notAStream);
+        QCOMPARE(form.GopForm().Model().rowCount(), 1);  // the empty row alone
+        QCOMPARE(form.BitRateForm().Model().rowCount(), 1);
+        QCOMPARE(form.BitRateForm().Series1()->count(), 0);
+        QCOMPARE(form.VbvForm().Occupancy()->count(), 0);
+    }
+
     void FailureAndWarningColours() {
         QTemporaryDir dir;
         QString profile = dir.filePath("MpegReference.ini");
