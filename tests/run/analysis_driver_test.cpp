@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "input/bitstream_file.h"
 #include "program/program_stream_scan.h"
@@ -363,19 +364,21 @@ TEST_F(DriverTest, CancelDuringTheFirstPass) {
     EXPECT_FALSE(IsAnalysisRunning());
 }
 
-// Presses Cancel once, as soon as a phase with the given status text lets events run.
-class CancelInPhaseSink : public MemorySink {
+// Presses Cancel once, at the first moment the run lets events run with a status text
+// `when` accepts.
+class CancelAtStatusSink : public MemorySink {
   public:
-    explicit CancelInPhaseSink(std::string phase) : phase_(std::move(phase)) {}
+    explicit CancelAtStatusSink(std::function<bool(const std::string&)> when)
+        : when_(std::move(when)) {}
     void PumpEvents() override {
-        if (!done_ && StatusText().rfind(phase_, 0) == 0) {
+        if (!done_ && when_(StatusText())) {
             done_ = true;
             RequestCancel();
         }
     }
 
   private:
-    std::string phase_;
+    std::function<bool(const std::string&)> when_;
     bool done_ = false;
 };
 
@@ -388,7 +391,9 @@ TEST_F(DriverTest, CancelDuringAStreamIsAFailureLine) {
          {Case{"Processing Elementary Video Stream", "*Analysis cancelled during video stream E0"},
           Case{"Processing Elementary Audio Stream",
                "*Analysis cancelled during audio stream C0"}}) {
-        CancelInPhaseSink sink(c.status);
+        // As soon as the phase lets events run.
+        CancelAtStatusSink sink(
+            [&](const std::string& status) { return status.starts_with(c.status); });
         SetReportSink(&sink);
         path_ = dir_.Write("spot.mpg", MakeSimpleStream(3));
         RunResult result = AnalyzeFile(path_.c_str());
@@ -401,23 +406,6 @@ TEST_F(DriverTest, CancelDuringAStreamIsAFailureLine) {
     }
 }
 
-// Presses Cancel as a phase shows 100 %: its stream was read whole, but the section that
-// follows is then left out.
-class CancelAtTheEndOfAPhaseSink : public MemorySink {
-  public:
-    explicit CancelAtTheEndOfAPhaseSink(std::string phase) : status_(std::move(phase) + " (100%)") {}
-    void PumpEvents() override {
-        if (!done_ && StatusText() == status_) {
-            done_ = true;
-            RequestCancel();
-        }
-    }
-
-  private:
-    std::string status_;
-    bool done_ = false;
-};
-
 // The fault: the sections after such a cancel were left out without a word, and a spot
 // with its audio never judged passed.
 TEST_F(DriverTest, ACancelThatSkipsASectionIsNeverAPass) {
@@ -429,7 +417,10 @@ TEST_F(DriverTest, ACancelThatSkipsASectionIsNeverAPass) {
                                "*Analysis cancelled during the program streams summary"},
                           Case{"Processing Elementary Video Stream...",
                                "*Analysis cancelled during the video streams summary"}}) {
-        CancelAtTheEndOfAPhaseSink sink(c.status);
+        // As the phase shows 100 %: its stream was read whole, but the section that follows
+        // is then left out.
+        CancelAtStatusSink sink(
+            [&](const std::string& status) { return status == std::string(c.status) + " (100%)"; });
         SetReportSink(&sink);
         path_ = dir_.Write("spot.mpg", MakeSimpleStream(3));
         RunResult result = AnalyzeFile(path_.c_str());
