@@ -104,6 +104,10 @@ constexpr Accepted kDbWidth = Range(0, 200, "dB from 0 to 200");
 constexpr Accepted kLufs = Range(kAbsoluteGateLufs, 0, "LUFS from -70 to 0");
 constexpr Accepted kLu = Range(0, 100, "LU from 0 to 100");
 constexpr Accepted kDbtp = Range(-200, 6, "dBTP from -200 to 6");
+constexpr Accepted kSeconds = Range(0, 3600, "seconds from 0 to 3600");
+constexpr Accepted kPercent = Range(0, 100, "percent from 0 to 100");
+constexpr Accepted kFlashCheck =
+    Range(0, 1, "1 (more than three flashes in a second fail) or 0 (the flashes are shown)");
 constexpr Accepted kSpotLength =
     Range(1, 3600, "whole seconds from 1 to 3600 separated by commas, such as 10,15,20,30,60");
 
@@ -126,6 +130,7 @@ constexpr CodeName kVideoEndCodes[] = {{0, "a missing end code accepted"},
 constexpr CodeName kMpegAudioStreamLines[] = {{0, "DVD audio substreams accepted"},
                                               {1, "video streams accepted"}};
 constexpr CodeName kMpegVideoStreamLines[] = {{1, "MPEG audio streams accepted"}};
+constexpr CodeName kFlashCheckNames[] = {{0, "flashes shown"}, {1, "flashes judged"}};
 constexpr CodeName kFirstGop[] = {{0, "open"}, {1, "closed"}};
 constexpr CodeName kAllGops[] = {{kSomeOpenAccepted, "at least one open"},
                                  {kAllClosedAccepted, "all closed"}};
@@ -307,6 +312,36 @@ constexpr KeyRow kKeys[] = {
      "from the one before (a playout server switches its output format mid-break on such a spot); "
      "1 accepts it; the bundled profile sets 0",
      KeyLimit::Written, kFormatChangeNames},
+    {"Video", "BlackSegmentsMax", &VideoReference::BlackSegmentsMax, kNotSet, "count", &kCount,
+     "black stretches inside the spot (not at its head or tail) of BlackMinDuration or more "
+     "(decodes the pictures)"},
+    {"Video", "FreezeSegmentsMax", &VideoReference::FreezeSegmentsMax, kNotSet, "count", &kCount,
+     "frozen stretches of FreezeMinDuration or more (decodes the pictures)"},
+    {"Video", "FlashCheck", &VideoReference::FlashCheck, kNotSet, "code", &kFlashCheck,
+     "1 fails more than three luminance or red flashes in any one second (ITU-R BT.1702, "
+     "Ofcom's guidance on flashing images); 0 shows them (decodes the pictures)",
+     KeyLimit::Written, kFlashCheckNames},
+    {"Video", "BlackHeadMin", &VideoReference::BlackHeadMin, kRealNotSet, "s", &kSeconds,
+     "seconds of black pictures the spot starts with, at least (decodes the pictures)"},
+    {"Video", "BlackHeadMax", &VideoReference::BlackHeadMax, kRealNotSet, "s", &kSeconds,
+     "seconds of black pictures the spot starts with, at most (decodes the pictures)"},
+    {"Video", "BlackTailMin", &VideoReference::BlackTailMin, kRealNotSet, "s", &kSeconds,
+     "seconds of black pictures the spot ends with, at least (decodes the pictures)"},
+    {"Video", "BlackTailMax", &VideoReference::BlackTailMax, kRealNotSet, "s", &kSeconds,
+     "seconds of black pictures the spot ends with, at most (decodes the pictures)"},
+    {"Video", "BlackMinDuration", &VideoReference::BlackMinDuration, kRealNotSet, "s", &kSeconds,
+     "seconds a black stretch inside the spot lasts to count; not set: 2 (decodes the pictures)"},
+    {"Video", "BlackThreshold", &VideoReference::BlackThreshold, kRealNotSet, "%", &kPercent,
+     "percent of the luma range above black up to which a pixel is black; a picture is black "
+     "when 98 % of its pixels are; not set: 10 (decodes the pictures)"},
+    {"Video", "FreezeMinDuration", &VideoReference::FreezeMinDuration, kRealNotSet, "s", &kSeconds,
+     "seconds a frozen stretch lasts to count; not set: 2 (decodes the pictures)"},
+    {"Video", "LumaOutOfRangeMax", &VideoReference::LumaOutOfRangeMax, kRealNotSet, "%", &kPercent,
+     "percent of a picture's pixels with luma outside -1 % to 103 % (EBU R 103), in the worst "
+     "picture (decodes the pictures)"},
+    {"Video", "GamutErrorMax", &VideoReference::GamutErrorMax, kRealNotSet, "%", &kPercent,
+     "percent of a picture's pixels with R, G or B outside -5 % to 105 % (EBU R 103), in the "
+     "worst picture (decodes the pictures)"},
     {"Audio", "DecodeAudio", &AudioReference::DecodeAudio, kNotSet, "code", &kDecodeAudio,
      "1 decodes each MPEG audio stream and measures its levels"},
     {"Audio", "AudioSyncLossesMax", &AudioReference::AudioSyncLossesMax, kNotSet, "count", &kCount,
@@ -381,7 +416,8 @@ constexpr bool EachFieldAndNameOnce() {
 // fields without padding between them, as they are laid out now.)
 static_assert(EachFieldAndNameOnce());
 static_assert(sizeof(SystemReference) == RowsOf<int32_t SystemReference::*>() * sizeof(int32_t));
-static_assert(sizeof(VideoReference) == RowsOf<int32_t VideoReference::*>() * sizeof(int32_t));
+static_assert(sizeof(VideoReference) == RowsOf<int32_t VideoReference::*>() * sizeof(int32_t) +
+                                            RowsOf<double VideoReference::*>() * sizeof(double));
 static_assert(sizeof(AudioReference) == RowsOf<int32_t AudioReference::*>() * sizeof(int32_t) +
                                             RowsOf<double AudioReference::*>() * sizeof(double));
 static_assert(RowsOf<std::vector<int32_t> ReferenceProfileData::*>() == 1);
@@ -397,7 +433,10 @@ const KeyRow* FindKeyRow(std::string_view name) {
 }
 
 ValueKind KindOf(const KeyRow& row) {
-    if (std::holds_alternative<double AudioReference::*>(row.field)) return ValueKind::Real;
+    if (std::holds_alternative<double VideoReference::*>(row.field) ||
+        std::holds_alternative<double AudioReference::*>(row.field)) {
+        return ValueKind::Real;
+    }
     if (std::holds_alternative<std::vector<int32_t> ReferenceProfileData::*>(row.field)) {
         return ValueKind::List;
     }

@@ -36,8 +36,9 @@ struct Accepted {
 // The field a key is read into; its type says how the value is written: a whole number, a
 // real, or whole numbers separated by commas.
 using KeyField =
-    std::variant<int32_t SystemReference::*, int32_t VideoReference::*, int32_t AudioReference::*,
-                 double AudioReference::*, std::vector<int32_t> ReferenceProfileData::*>;
+    std::variant<int32_t SystemReference::*, int32_t VideoReference::*, double VideoReference::*,
+                 int32_t AudioReference::*, double AudioReference::*,
+                 std::vector<int32_t> ReferenceProfileData::*>;
 
 enum class ValueKind { Integer, Real, List };
 

@@ -266,6 +266,10 @@ ProfileKey KeyOf(const AudioReference& section, int32_t AudioReference::*field) 
     return KeyIn<ProfileKey>(section, field);
 }
 
+RealProfileKey KeyOf(const VideoReference& section, double VideoReference::*field) {
+    return KeyIn<RealProfileKey>(section, field);
+}
+
 RealProfileKey KeyOf(const AudioReference& section, double AudioReference::*field) {
     return KeyIn<RealProfileKey>(section, field);
 }

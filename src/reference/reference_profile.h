@@ -76,6 +76,20 @@ struct VideoReference {
     // 0: a sequence header whose picture size, aspect ratio, frame rate or chroma format
     // differs from the one before fails; 1: accepted
     int32_t FormatChangesAllowed;
+    // Checks of the decoded pictures; while none of these is set, the pictures are not
+    // decoded and the video section has none of their lines.
+    int32_t BlackSegmentsMax;   // black stretches inside the spot, of BlackMinDuration or more
+    int32_t FreezeSegmentsMax;  // frozen stretches of FreezeMinDuration or more
+    int32_t FlashCheck;         // 1: more than three flashes in any second fail
+    double BlackHeadMin;        // seconds of black pictures the spot starts with
+    double BlackHeadMax;
+    double BlackTailMin;  // and ends with
+    double BlackTailMax;
+    double BlackMinDuration;   // seconds; not set: 2
+    double BlackThreshold;     // percent of the luma range a black pixel is below; not set: 10
+    double FreezeMinDuration;  // seconds; not set: 2
+    double LumaOutOfRangeMax;  // percent of a picture's pixels outside EBU R 103's luma range
+    double GamutErrorMax;      // and outside its RGB gamut
 };
 
 struct AudioReference {
@@ -160,6 +174,7 @@ void LoadNoReferenceProfile();
 // judged a line. KeyOf(ref, &VideoReference::AspectRatio) is [Video] AspectRatio.
 ProfileKey KeyOf(const SystemReference& section, int32_t SystemReference::*field);
 ProfileKey KeyOf(const VideoReference& section, int32_t VideoReference::*field);
+RealProfileKey KeyOf(const VideoReference& section, double VideoReference::*field);
 ProfileKey KeyOf(const AudioReference& section, int32_t AudioReference::*field);
 RealProfileKey KeyOf(const AudioReference& section, double AudioReference::*field);
 

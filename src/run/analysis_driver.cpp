@@ -321,6 +321,13 @@ bool IsAnalysisRunning() { return currentRun.load() != nullptr; }
 
 namespace {
 
+// The pictures are decoded when a picture key is set or their rows are asked for.
+std::optional<PictureSettings> PictureSettingsFor(const VideoReference& ref,
+                                                  const RunOptions& options) {
+    if (!JudgesPictures(ref) && !options.pictureRows) return std::nullopt;
+    return PictureSettingsOf(ref, options.pictureRows);
+}
+
 // The run proper, its report going to the bound sink.
 void RunAnalysis(RunContext& run, const char* path, const RunOptions& options) {
     StartRun(run, options);
@@ -341,7 +348,8 @@ void RunAnalysis(RunContext& run, const char* path, const RunOptions& options) {
     // payloads to its pass as it goes.
     const ReferenceProfileData& profile = run.profile;
     StreamPasses passes(run.records, state.timeLimitSeconds, DecodesAudio(profile.audio),
-                        MeasuresLoudness(profile.audio, options.loudnessCurves));
+                        MeasuresLoudness(profile.audio, options.loudnessCurves),
+                        PictureSettingsFor(profile.video, options));
     run.table = ScanProgramStream(run.file, path, state.timeLimitSeconds, &passes.FanOut());
     if (IsCancelRequested()) NoteCancelledPhase(state, "the program stream pass");
     const StreamIdTable& table = run.table;
@@ -356,9 +364,9 @@ void RunAnalysis(RunContext& run, const char* path, const RunOptions& options) {
         if (IsCancelRequested()) {
             NoteCancelledPhase(state, "the program streams summary");
         } else {
-            TakeVideoResult(state,
-                            RunVideoPhase(profile.video, table, run.records.video,
-                                          [&](int id) { return passes.FinishVideoPass(id); }));
+            TakeVideoResult(
+                state, RunVideoPhase(profile.video, table, run.records.video, run.records.pictures,
+                                     [&](int id) { return passes.FinishVideoPass(id); }));
         }
         if (IsCancelRequested()) {
             NoteCancelledPhase(state, "the video streams summary");

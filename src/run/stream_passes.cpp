@@ -7,6 +7,7 @@
 
 #include "audio/audio_header_scan.h"
 #include "audio/audio_levels.h"
+#include "input/payload_tap.h"
 #include "input/pes_header.h"
 #include "report/report_log.h"
 #include "video/video_listener.h"
@@ -32,11 +33,12 @@ struct StreamPasses::Pass {
 };
 
 StreamPasses::StreamPasses(StreamRecords& records, int timeLimitSeconds, bool decodeAudio,
-                           bool measureLoudness)
+                           bool measureLoudness, std::optional<PictureSettings> pictures)
     : records_(records),
       timeLimitSeconds_(timeLimitSeconds),
       decodeAudio_(decodeAudio),
       measureLoudness_(measureLoudness),
+      pictures_(pictures),
       recordVideoEvents_(IsVideoListenerRegistered()),
       keepVbvSamples_(CurrentVideoListener().KeepsVbvSamples()),
       fanOut_([](uint8_t id) { return IsVideoStream(id) || IsAudioStream(id); },
@@ -64,22 +66,17 @@ void StreamPasses::Start(uint8_t id, PayloadQueue& queue) {
 
 // On the pass's own thread: it reads only its queue and its stream's own record.
 void StreamPasses::Run(Pass& pass, uint8_t id) {
-    StreamReader reader;
-    VideoListener unheard;
     try {
-        reader.Open(*pass.queue);
         if (IsVideoStream(id)) {
-            pass.videoEvents = RecordedVideoEvents(keepVbvSamples_);
-            VideoListener& listener = recordVideoEvents_ ? pass.videoEvents : unheard;
-            pass.status =
-                AnalyzeVideoStream(reader, id, timeLimitSeconds_, records_.video[id], listener);
-        } else if (decodeAudio_) {
+            pass.status = RunVideoPass(pass, id);
+        } else {
+            StreamReader reader;
+            reader.Open(*pass.queue);
             AudioPassRecord& record = records_.audio[id];
             pass.status = static_cast<uint32_t>(
-                MeasureAudioLevels(reader, timeLimitSeconds_, record.info,
-                                   measureLoudness_ ? &record.loudness : nullptr));
-        } else {
-            pass.status = static_cast<uint32_t>(ScanAudioHeaders(reader, records_.audio[id].info));
+                decodeAudio_ ? MeasureAudioLevels(reader, timeLimitSeconds_, record.info,
+                                                  measureLoudness_ ? &record.loudness : nullptr)
+                             : ScanAudioHeaders(reader, record.info));
         }
     } catch (const std::bad_alloc&) {
         pass.status = kPassFailed;
@@ -87,6 +84,29 @@ void StreamPasses::Run(Pass& pass, uint8_t id) {
     // A pass may end before its stream does (a picture type error, the time limit):
     // the reading must not wait for it any more.
     pass.queue->Abandon();
+}
+
+// The video walk, with the pictures decoded from the bytes it reads when they are measured.
+uint32_t StreamPasses::RunVideoPass(Pass& pass, uint8_t id) {
+    pass.videoEvents = RecordedVideoEvents(keepVbvSamples_);
+    VideoListener unheard;
+    VideoListener& listener = recordVideoEvents_ ? pass.videoEvents : unheard;
+    if (!pictures_) {
+        StreamReader reader;
+        reader.Open(*pass.queue);
+        return AnalyzeVideoStream(reader, id, timeLimitSeconds_, records_.video[id], listener);
+    }
+    PictureAnalysis analysis(*pictures_);
+    PictureDecoder decoder([&analysis](const DecodedPicture& picture) { analysis.Add(picture); });
+    PayloadTap tap(*pass.queue,
+                   [&decoder](std::span<const uint8_t> bytes) { decoder.Feed(bytes); });
+    StreamReader reader;
+    reader.Open(tap);
+    uint32_t status =
+        AnalyzeVideoStream(reader, id, timeLimitSeconds_, records_.video[id], listener);
+    decoder.Finish();
+    records_.pictures[id] = analysis.Finish(decoder.Errors());
+    return status;
 }
 
 StreamPasses::Pass* StreamPasses::Finish(int id) {

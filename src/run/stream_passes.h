@@ -8,23 +8,27 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "audio/audio_summary.h"
 #include "input/payload_fan_out.h"
+#include "picture/picture_summary.h"
 #include "video/video_statistics.h"
 
 // What the passes measured, each stream's in its own record.
 struct StreamRecords {
     VideoRecords video;
     AudioRecords audio;
+    PictureRecords pictures;  // where the pictures were decoded
 };
 
 class StreamPasses {
   public:
-    // `measureLoudness`: decoded audio streams get their BS.1770 loudness measured too.
+    // `measureLoudness`: decoded audio streams get their BS.1770 loudness measured too;
+    // `pictures`: the video streams' pictures are decoded and measured with these settings.
     // Each pass writes its stream's record in `records`, which must outlive the passes.
     StreamPasses(StreamRecords& records, int timeLimitSeconds, bool decodeAudio,
-                 bool measureLoudness = false);
+                 bool measureLoudness = false, std::optional<PictureSettings> pictures = {});
     // Ends every pass still running (its stream ends where the first pass stopped) and
     // waits for it.
     ~StreamPasses();
@@ -42,12 +46,14 @@ class StreamPasses {
     struct Pass;
     void Start(uint8_t id, PayloadQueue& queue);
     void Run(Pass& pass, uint8_t id);
+    uint32_t RunVideoPass(Pass& pass, uint8_t id);
     Pass* Finish(int id);
 
     StreamRecords& records_;
     int timeLimitSeconds_;
     bool decodeAudio_;
     bool measureLoudness_;
+    std::optional<PictureSettings> pictures_;
     bool recordVideoEvents_;
     bool keepVbvSamples_;  // the registered listener keeps the buffer model's samples
     std::array<std::unique_ptr<Pass>, 256> passes_;

@@ -2,8 +2,10 @@
 #include "video/video_summary.h"
 
 #include <iterator>
+#include <optional>
 #include <string>
 
+#include "picture/picture_summary.h"
 #include "program/program_stream_scan.h"
 #include "program/program_stream_summary.h"
 #include "reference/reference_profile.h"
@@ -384,7 +386,8 @@ void WriteSpotLines(const VideoReference& ref, const VideoStreamInfo& v, bool& f
 }
 
 void WriteDetailLines(const VideoReference& ref, int id, const VideoStreamInfo& v,
-                      const StreamIdTable& table, VideoPhaseResult& run) {
+                      const std::optional<PictureFigures>& pictures, const StreamIdTable& table,
+                      VideoPhaseResult& run) {
     bool& failed = run.failed;
     double seconds = VideoDurationSeconds(v);
     uint64_t framePeriods = DisplayFramePeriods(v);
@@ -414,11 +417,12 @@ void WriteDetailLines(const VideoReference& ref, int id, const VideoStreamInfo& 
     WriteFrameLines(ref, v, failed);
     WriteBitrateLines(ref, v, run);
     WriteSpotLines(ref, v, failed);
+    if (pictures) WritePictureLines(ref, *pictures, failed);
 }
 
 void WriteStreamLines(const VideoReference& ref, int id, VideoStatus status,
-                      const VideoStreamInfo& info, const StreamIdTable& table,
-                      VideoPhaseResult& run) {
+                      const VideoStreamInfo& info, const std::optional<PictureFigures>& pictures,
+                      const StreamIdTable& table, VideoPhaseResult& run) {
     switch (status) {
         case VideoOk:
             LogInfo("Elementary Stream %X is a MPEG-2 Video Stream", id);
@@ -447,7 +451,7 @@ void WriteStreamLines(const VideoReference& ref, int id, VideoStatus status,
             run.failed = true;
             return;
     }
-    WriteDetailLines(ref, id, info, table, run);
+    WriteDetailLines(ref, id, info, pictures, table, run);
 }
 
 }  // namespace
@@ -458,7 +462,7 @@ int32_t PictureStructureAccepting(const VideoStreamInfo& v) {
 }
 
 VideoPhaseResult RunVideoPhase(const VideoReference& ref, const StreamIdTable& table,
-                               const VideoRecords& records,
+                               const VideoRecords& records, const PictureRecords& pictures,
                                const std::function<uint32_t(int id)>& finishPass) {
     VideoPhaseResult result;
     LogInfo(" ");
@@ -475,7 +479,7 @@ VideoPhaseResult RunVideoPhase(const VideoReference& ref, const StreamIdTable& t
         SetProgress(100);
         SetStatusText("");
         BeginStreamSection(id);
-        WriteStreamLines(ref, id, status, records[id], table, result);
+        WriteStreamLines(ref, id, status, records[id], pictures[id], table, result);
         EndStreamSection();
     }
     LogHeading("End Video Streams Summary.");

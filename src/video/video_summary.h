@@ -28,14 +28,15 @@ struct VideoPhaseResult {
 
 struct VideoStreamInfo;
 class VideoRecords;
+class PictureRecords;
 
 // The PictureStructure value that accepts the stream: 3 when its coded frames are all frame
 // pictures, 0 when field pictures are in use.
 int32_t PictureStructureAccepting(const VideoStreamInfo& v);
 
 // Writes the section, judged by `ref`, once the first pass has ended: `finishPass(id)`
-// waits for the stream's pass and returns its status, and `records` then holds what the
-// pass measured.
+// waits for the stream's pass and returns its status, and `records` and `pictures` then
+// hold what the pass measured.
 VideoPhaseResult RunVideoPhase(const VideoReference& ref, const StreamIdTable& table,
-                               const VideoRecords& records,
+                               const VideoRecords& records, const PictureRecords& pictures,
                                const std::function<uint32_t(int id)>& finishPass);

@@ -26,6 +26,7 @@ std::vector<double> LoadedValues(const KeyRow& key) {
     return std::visit(Overloaded{
                           [&](int32_t SystemReference::*field) { return one(p.system.*field); },
                           [&](int32_t VideoReference::*field) { return one(p.video.*field); },
+                          [&](double VideoReference::*field) { return one(p.video.*field); },
                           [&](int32_t AudioReference::*field) { return one(p.audio.*field); },
                           [&](double AudioReference::*field) { return one(p.audio.*field); },
                           [&](std::vector<int32_t> ReferenceProfileData::*field) {

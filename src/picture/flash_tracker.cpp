@@ -1,0 +1,207 @@
+// Flash transitions and their count over one-second windows.
+#include "picture/flash_tracker.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "picture/picture_measures.h"
+
+namespace {
+
+constexpr double kWhiteLuminance = 200;  // cd/m² of the guidance's display
+constexpr double kDisplayGamma = 2.4;
+constexpr double kRedScale = 320;
+// Times are sums of frame periods: a transition exactly one second before a picture has
+// left its window.
+constexpr double kTimeSlack = 1e-6;
+
+// Linear light of a normalised R′, G′, B′ or Y′ value, on the guidance's display.
+double Linear(double value) { return std::pow(std::clamp(value, 0.0, 1.0), kDisplayGamma); }
+
+const std::array<float, 256>& LuminanceOfLuma() {
+    static const std::array<float, 256> table = [] {
+        std::array<float, 256> t{};
+        for (int code = 0; code < 256; ++code) t[code] = static_cast<float>(DisplayLuminance(code));
+        return t;
+    }();
+    return table;
+}
+
+// Linear light of normalised values in steps of 1/1024.
+constexpr int kLinearSteps = 1024;
+const std::array<float, kLinearSteps + 1>& LinearTable() {
+    static const std::array<float, kLinearSteps + 1> table = [] {
+        std::array<float, kLinearSteps + 1> t{};
+        for (int i = 0; i <= kLinearSteps; ++i) {
+            t[i] = static_cast<float>(Linear(static_cast<double>(i) / kLinearSteps));
+        }
+        return t;
+    }();
+    return table;
+}
+
+float LinearOf(float value) {
+    float clamped = std::clamp(value, 0.0f, 1.0f);
+    return LinearTable()[static_cast<size_t>(std::lround(clamped * kLinearSteps))];
+}
+
+struct MatrixFactors {
+    float redFromCr, blueFromCb, greenFromCb, greenFromCr;
+};
+
+MatrixFactors FactorsOf(ColourMatrix matrix) {
+    double kr = matrix == ColourMatrix::Bt709 ? 0.2126 : 0.299;
+    double kb = matrix == ColourMatrix::Bt709 ? 0.0722 : 0.114;
+    double kg = 1 - kr - kb;
+    return {static_cast<float>(2 * (1 - kr)), static_cast<float>(2 * (1 - kb)),
+            static_cast<float>(-2 * kb * (1 - kb) / kg),
+            static_cast<float>(-2 * kr * (1 - kr) / kg)};
+}
+
+// (R - G - B) × 320 of an area that is a saturated red, else 0. Where Cr is at most
+// neutral, R′ is no more than Y′, a weighted mean of R′, G′ and B′: never the 80 % share.
+float RedValue(float luma, uint8_t cb, uint8_t cr, const MatrixFactors& f) {
+    if (cr <= 128) return 0;
+    float y = (luma - kLumaBlack) / kLumaSteps;
+    float u = (cb - 128) / 224.0f;
+    float v = (cr - 128) / 224.0f;
+    float r = LinearOf(y + f.redFromCr * v);
+    float g = LinearOf(y + f.greenFromCb * u + f.greenFromCr * v);
+    float b = LinearOf(y + f.blueFromCb * u);
+    float sum = r + g + b;
+    if (sum <= 0 || r < kRedShareSaturated * sum) return 0;
+    return std::max(0.0f, (r - g - b) * static_cast<float>(kRedScale));
+}
+
+}  // namespace
+
+double DisplayLuminance(double luma) {
+    return kWhiteLuminance * Linear((luma - kLumaBlack) / kLumaSteps);
+}
+
+int FlashTracker::Area::Follow(size_t i, float value, float change, float darkerBelow) {
+    float& last = extreme[i];
+    int8_t& way = direction[i];
+    bool darkEnough = std::min(last, value) < darkerBelow;
+    if (value - last >= change && way != 1 && darkEnough) {
+        way = 1;
+        last = value;
+        return 1;
+    }
+    if (last - value >= change && way != -1 && darkEnough) {
+        way = -1;
+        last = value;
+        return -1;
+    }
+    // Still going the way of the last turn: the extreme moves with it.
+    if ((way == 1 && value > last) || (way == -1 && value < last)) last = value;
+    return 0;
+}
+
+int FlashTracker::PictureTransition(uint32_t up, uint32_t down, size_t areas) {
+    double limit = kFlashAreaShare * static_cast<double>(areas);
+    if (up > limit && up >= down) return 1;
+    if (down > limit) return -1;
+    return 0;
+}
+
+FlashStep FlashTracker::Track(const PictureView& picture) {
+    int columns = picture.cb.width;
+    int rows = picture.cb.height;
+    int sx = picture.chromaShiftX;
+    int sy = picture.chromaShiftY;
+    if (columns <= 0 || rows <= 0) return {};
+    auto areas = static_cast<size_t>(columns) * static_cast<size_t>(rows);
+    bool restart = picture.y.width != width_ || picture.y.height != height_;
+    if (restart) {
+        width_ = picture.y.width;
+        height_ = picture.y.height;
+        for (Area* area : {&luminance_, &red_}) {
+            area->extreme.assign(areas, 0);
+            area->direction.assign(areas, 0);
+        }
+    }
+    const auto& luminanceOf = LuminanceOfLuma();
+    MatrixFactors factors = FactorsOf(picture.matrix);
+    float luminanceChange = static_cast<float>(kFlashLuminanceChange);
+    float darkerBelow = static_cast<float>(kFlashDarkerBelow);
+    // A red transition is a change of more than 20.
+    float redChange = std::nextafter(static_cast<float>(kRedChange), 1e9f);
+    float anyLevel = std::numeric_limits<float>::infinity();
+    uint32_t up[2] = {0, 0};
+    uint32_t down[2] = {0, 0};
+    int pixelsPerArea = 1 << (sx + sy);
+    for (int row = 0; row < rows; ++row) {
+        const uint8_t* cb = picture.cb.Row(row);
+        const uint8_t* cr = picture.cr.Row(row);
+        int firstLumaRow = row << sy;
+        for (int column = 0; column < columns; ++column) {
+            // The area's mean luma, its edge pixels repeated where the picture ends.
+            int sum = 0;
+            for (int dy = 0; dy < (1 << sy); ++dy) {
+                const uint8_t* luma = picture.y.Row(std::min(firstLumaRow + dy, height_ - 1));
+                for (int dx = 0; dx < (1 << sx); ++dx) {
+                    sum += luma[std::min((column << sx) + dx, width_ - 1)];
+                }
+            }
+            float luma = static_cast<float>(sum) / static_cast<float>(pixelsPerArea);
+            size_t i = static_cast<size_t>(row) * static_cast<size_t>(columns) +
+                       static_cast<size_t>(column);
+            float luminance =
+                luminanceOf[static_cast<size_t>((sum + pixelsPerArea / 2) / pixelsPerArea)];
+            float red = RedValue(luma, cb[column], cr[column], factors);
+            if (restart) {
+                luminance_.extreme[i] = luminance;
+                red_.extreme[i] = red;
+                continue;
+            }
+            int l = luminance_.Follow(i, luminance, luminanceChange, darkerBelow);
+            int r = red_.Follow(i, red, redChange, anyLevel);
+            up[0] += l > 0;
+            down[0] += l < 0;
+            up[1] += r > 0;
+            down[1] += r < 0;
+        }
+    }
+    if (restart) return {};
+    return {PictureTransition(up[0], down[0], areas), PictureTransition(up[1], down[1], areas)};
+}
+
+int FlashCounter::Add(double seconds, double duration, int transition) {
+    while (!transitions_.empty() && transitions_.front() <= seconds - 1 + kTimeSlack) {
+        transitions_.pop_front();
+    }
+    if (transition != 0 && transition != lastDirection_) {
+        transitions_.push_back(seconds);
+        lastDirection_ = transition;
+    }
+    int flashes = static_cast<int>(transitions_.size() / 2);
+    NoteWindow(seconds + duration, flashes);
+    return flashes;
+}
+
+void FlashCounter::NoteWindow(double end, int flashes) {
+    if (flashes == 0) {
+        stretchFrom_ = -1;
+        return;
+    }
+    double start = transitions_.front();
+    if (flashes > figures_.maxFlashes) {
+        figures_.maxFlashes = flashes;
+        figures_.maxAtSeconds = start;
+    }
+    if (flashes > kFlashesPerSecondMax && figures_.firstFailingSeconds < 0) {
+        figures_.firstFailingSeconds = start;
+    }
+    if (flashes < 2) {
+        stretchFrom_ = -1;
+        return;
+    }
+    if (stretchFrom_ < 0) stretchFrom_ = start;
+    if (end - stretchFrom_ > figures_.extendedSeconds) {
+        figures_.extendedSeconds = end - stretchFrom_;
+        figures_.extendedFromSeconds = stretchFrom_;
+    }
+}
