@@ -65,6 +65,10 @@ const char* const kCliUsage =
     "  --vbv FILE       write the video buffer's occupancy before and after each picture's\n"
     "                   removal (bits and % of the buffer) as CSV\n"
     "                     zembra-cli --vbv buffer.csv spot.mpg\n"
+    "  --pictures FILE  decode the pictures and write each one's figures as CSV: seconds, mean\n"
+    "                   luma, black share, difference from the one before, flashes in the last\n"
+    "                   second, shares outside the legal ranges (adds the picture lines)\n"
+    "                     zembra-cli --pictures pictures.csv spot.mpg\n"
     "  --loudness FILE  write each decoded audio stream's loudness every 100 ms as CSV: seconds,\n"
     "                   momentary and short-term loudness in LUFS (needs DecodeAudio=1)\n"
     "                     zembra-cli --loudness loudness.csv spot.mpg\n"
@@ -153,6 +157,7 @@ void AddOptions(CLI::App& app, CliOptions& o) {
     app.add_option("--gops", o.gopsPath)->check(kFileName);
     app.add_option("--bitrate", o.bitratePath)->check(kFileName);
     app.add_option("--vbv", o.vbvPath)->check(kFileName);
+    app.add_option("--pictures", o.picturesPath)->check(kFileName);
     app.add_option("--loudness", o.loudnessPath)->check(kFileName);
     app.add_option("--make-profile", o.makeProfilePath)->check(kFileName);
     app.add_flag("--no-color", o.noColor);
@@ -162,6 +167,7 @@ void AddOptions(CLI::App& app, CliOptions& o) {
     app.add_flag("--worker-series", o.workerSeries)->group(kHiddenGroup);
     app.add_flag("--worker-series-text", o.workerSeriesText)->group(kHiddenGroup);
     app.add_flag("--worker-vbv", o.workerVbv)->group(kHiddenGroup);
+    app.add_flag("--worker-pictures", o.workerPictures)->group(kHiddenGroup);
     app.add_flag("--worker-loudness", o.workerLoudness)->group(kHiddenGroup);
     app.add_flag("--worker-no-read-ahead", o.workerNoReadAhead)->group(kHiddenGroup);
     app.add_option("--worker-parent", o.workerParent)->group(kHiddenGroup);
@@ -330,6 +336,7 @@ std::vector<std::pair<const char*, std::string>> OutputsOf(const CliOptions& opt
     for (const auto& [option, path] :
          {std::pair{"--output", &options.outputPath}, std::pair{"--gops", &options.gopsPath},
           std::pair{"--bitrate", &options.bitratePath}, std::pair{"--vbv", &options.vbvPath},
+          std::pair{"--pictures", &options.picturesPath},
           std::pair{"--loudness", &options.loudnessPath},
           std::pair{"--summary", &options.summaryPath}}) {
         if (!path->empty()) outputs.emplace_back(option, *path);

@@ -17,6 +17,7 @@ struct CliOptions {
     std::string gopsPath;         // empty: no GOP table file
     std::string bitratePath;      // empty: no bitrate file
     std::string vbvPath;          // empty: no buffer occupancy file
+    std::string picturesPath;     // empty: no picture file
     std::string loudnessPath;     // empty: no loudness file
     std::string summaryPath;      // empty: no CSV summary
     std::string makeProfilePath;  // a reference spot to write a profile from
@@ -38,6 +39,7 @@ struct CliOptions {
     bool workerSeries = false;       // the worker's result keeps GOP rows and one-second bitrates
     bool workerSeriesText = false;   // and hands them over in the JSON text alone
     bool workerVbv = false;          // the worker's result keeps each picture's buffer occupancy
+    bool workerPictures = false;     // the worker decodes the pictures and keeps their figures
     bool workerLoudness = false;     // the worker measures loudness and keeps its curves
     bool workerNoReadAhead = false;  // the worker reads each block when it is due
     int workerParent = 0;            // the main process's id: the worker ends with it

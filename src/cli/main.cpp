@@ -36,6 +36,7 @@
 #include "output/run_stamp.h"
 #include "output/series_csv.h"
 #include "output/text_report.h"
+#include "picture/picture_summary.h"
 #include "reference/ini_file.h"
 #include "reference/reference_profile.h"
 #include "report/report_log.h"
@@ -81,8 +82,9 @@ bool DocumentToStandardOutput(const CliOptions& options) {
 // Text is printed as it comes, with --output as well.
 bool UsesStandardOutput(const CliOptions& options) {
     if (DocumentToStandardOutput(options) || options.format == OutputFormat::Text) return true;
-    for (const std::string* path : {&options.summaryPath, &options.gopsPath, &options.bitratePath,
-                                    &options.vbvPath, &options.loudnessPath}) {
+    for (const std::string* path :
+         {&options.summaryPath, &options.gopsPath, &options.bitratePath, &options.vbvPath,
+          &options.picturesPath, &options.loudnessPath}) {
         if (*path == kStandardOutput) return true;
     }
     return false;
@@ -138,6 +140,7 @@ int RunWorker(const CliOptions& options) {
     LoadWorkerProfile(options);
     RunOptions run{options.workerSeries, options.workerVbv, options.workerLoudness,
                    !options.workerNoReadAhead};
+    run.pictureRows = options.workerPictures;
     RunResult result = AnalyseInThisProcess(options.files.front(), options.workerStatus, run);
     bool ok = true;
     WriteWorkerMessage(result, !options.workerSeriesText, [&ok](std::string_view piece) {
@@ -178,7 +181,7 @@ bool WritesSeriesJson(const CliOptions& options) {
 bool ReadsSeries(const CliOptions& options) {
     return options.format == OutputFormat::Html || !options.gopsPath.empty() ||
            !options.bitratePath.empty() || !options.vbvPath.empty() ||
-           !options.loudnessPath.empty();
+           !options.picturesPath.empty() || !options.loudnessPath.empty();
 }
 
 BatchSettings WorkerSettings(const CliOptions& options, const LoadedProfile& profile,
@@ -202,6 +205,7 @@ BatchSettings WorkerSettings(const CliOptions& options, const LoadedProfile& pro
     // Written as JSON text alone, they travel as that text alone.
     if (!ReadsSeries(options)) settings.workerArgs.push_back("--worker-series-text");
     if (!options.vbvPath.empty()) settings.workerArgs.push_back("--worker-vbv");
+    if (!options.picturesPath.empty()) settings.workerArgs.push_back("--worker-pictures");
     if (!options.loudnessPath.empty()) settings.workerArgs.push_back("--worker-loudness");
     unsigned cores = std::thread::hardware_concurrency();
     int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(cores > 0 ? cores : 1);
@@ -427,6 +431,8 @@ void AskForGraphs(const CliOptions& options, BatchSettings& settings) {
     };
     ask("--worker-series");
     ask("--worker-vbv");
+    // The pictures' graphs of a profile that decodes them anyway.
+    if (JudgesPictures(ReferenceProfile.video)) ask("--worker-pictures");
     if (MeasuresLoudness(ReferenceProfile.audio, false)) ask("--worker-loudness");
 }
 
@@ -507,7 +513,8 @@ int RunFiles(const CliOptions& options, const LoadedProfile& profile) {
     // what the summary and the GOP and bitrate tables read.
     bool keepWhole = options.format == OutputFormat::Junit && options.outputDir.empty();
     bool keepSeries = !options.gopsPath.empty() || !options.bitratePath.empty() ||
-                      !options.vbvPath.empty() || !options.loudnessPath.empty();
+                      !options.vbvPath.empty() || !options.picturesPath.empty() ||
+                      !options.loudnessPath.empty();
     std::vector<RunResult> results;
     BatchCallbacks callbacks;
     callbacks.result = [&](BatchResult&& batchResult) {
@@ -545,6 +552,7 @@ int RunFiles(const CliOptions& options, const LoadedProfile& profile) {
     written = WriteIfAsked(options.gopsPath, GopCsvLines(series), "GOP table") && written;
     written = WriteIfAsked(options.bitratePath, BitrateCsvLines(series), "bitrates") && written;
     written = WriteIfAsked(options.vbvPath, VbvCsvLines(series), "buffer occupancy") && written;
+    written = WriteIfAsked(options.picturesPath, PictureCsvLines(series), "pictures") && written;
     std::vector<FileLoudness> curves = AllLoudnessCurves(results);
     // Loudness is measured on decoded audio only: an empty table says why, when that is why.
     if (!options.loudnessPath.empty() && curves.empty() && !DecodesAudio(ReferenceProfile.audio)) {

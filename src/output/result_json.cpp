@@ -242,17 +242,124 @@ json VideoFiguresJson(const VideoStreamFigures& v) {
               {"peakKbps", v.peakKbps}};
 }
 
+json StretchJson(const Stretch& s) {
+    return {{"pictures", s.pictures}, {"seconds", s.seconds}, {"atSeconds", s.atSeconds}};
+}
+
+Stretch StretchFromJson(const json& j) {
+    return {j.at("pictures").get<uint32_t>(), j.at("seconds").get<double>(),
+            j.at("atSeconds").get<double>()};
+}
+
+json SegmentsJson(const Segments& s) {
+    return {{"count", s.count}, {"longest", StretchJson(s.longest)}};
+}
+
+Segments SegmentsFromJson(const json& j) {
+    return {j.at("count").get<uint32_t>(), StretchFromJson(j.at("longest"))};
+}
+
+json FlashesJson(const FlashFigures& f) {
+    return {{"maxPerSecond", f.maxFlashes},
+            {"atSeconds", f.maxAtSeconds},
+            {"firstFailingSeconds",
+             f.firstFailingSeconds >= 0 ? json(f.firstFailingSeconds) : json(nullptr)},
+            {"extendedSeconds", f.extendedSeconds},
+            {"extendedFromSeconds", f.extendedFromSeconds}};
+}
+
+FlashFigures FlashesFromJson(const json& j) {
+    FlashFigures f;
+    j.at("maxPerSecond").get_to(f.maxFlashes);
+    j.at("atSeconds").get_to(f.maxAtSeconds);
+    if (!j.at("firstFailingSeconds").is_null())
+        j.at("firstFailingSeconds").get_to(f.firstFailingSeconds);
+    j.at("extendedSeconds").get_to(f.extendedSeconds);
+    j.at("extendedFromSeconds").get_to(f.extendedFromSeconds);
+    return f;
+}
+
+json ShareJson(const PixelShare& s) {
+    return {
+        {"percent", s.percent}, {"worstPicture", s.worstPicture}, {"worstPercent", s.worstPercent}};
+}
+
+PixelShare ShareFromJson(const json& j) {
+    return {j.at("percent").get<double>(), j.at("worstPicture").get<uint32_t>(),
+            j.at("worstPercent").get<double>()};
+}
+
+constexpr const char* kBt709Name = "BT.709";
+constexpr const char* kBt601Name = "BT.601";
+
+json PicturesJson(const PictureFigures& p) {
+    return {{"decoded", p.pictures},
+            {"decodeErrors", p.decodeErrors},
+            {"seconds", p.seconds},
+            {"matrix", p.matrix == ColourMatrix::Bt709 ? kBt709Name : kBt601Name},
+            {"blackHead", StretchJson(p.blackHead)},
+            {"blackTail", StretchJson(p.blackTail)},
+            {"blackSegments", SegmentsJson(p.blackSegments)},
+            {"freezeSegments", SegmentsJson(p.freezeSegments)},
+            {"luminanceFlashes", FlashesJson(p.luminanceFlashes)},
+            {"redFlashes", FlashesJson(p.redFlashes)},
+            {"lumaOutOfRange", ShareJson(p.lumaOutOfRange)},
+            {"gamutErrors", ShareJson(p.gamutErrors)}};
+}
+
+PictureFigures PicturesFromJson(const json& j) {
+    PictureFigures p;
+    j.at("decoded").get_to(p.pictures);
+    j.at("decodeErrors").get_to(p.decodeErrors);
+    j.at("seconds").get_to(p.seconds);
+    p.matrix =
+        j.at("matrix").get<std::string>() == kBt709Name ? ColourMatrix::Bt709 : ColourMatrix::Bt601;
+    p.blackHead = StretchFromJson(j.at("blackHead"));
+    p.blackTail = StretchFromJson(j.at("blackTail"));
+    p.blackSegments = SegmentsFromJson(j.at("blackSegments"));
+    p.freezeSegments = SegmentsFromJson(j.at("freezeSegments"));
+    p.luminanceFlashes = FlashesFromJson(j.at("luminanceFlashes"));
+    p.redFlashes = FlashesFromJson(j.at("redFlashes"));
+    p.lumaOutOfRange = ShareFromJson(j.at("lumaOutOfRange"));
+    p.gamutErrors = ShareFromJson(j.at("gamutErrors"));
+    return p;
+}
+
+// A row as an array, in the order of the picture CSV's columns.
+json PictureRowJson(const PictureRow& r) {
+    return json::array({r.picture, r.seconds, r.meanLuma, r.blackPercent, r.difference, r.flashes,
+                        r.redFlashes, r.lumaOutOfRangePercent, r.gamutErrorPercent});
+}
+
+PictureRow PictureRowFromJson(const json& j) {
+    return {j.at(0).get<uint32_t>(), j.at(1).get<double>(), j.at(2).get<double>(),
+            j.at(3).get<double>(),   j.at(4).get<double>(), j.at(5).get<int>(),
+            j.at(6).get<int>(),      j.at(7).get<double>(), j.at(8).get<double>()};
+}
+
+// The figures with the decoded pictures' summary, when the pictures were decoded.
+json VideoSummaryJson(const VideoStreamFigures& v) {
+    json j = VideoFiguresJson(v);
+    if (v.pictures) j["pictures"] = PicturesJson(*v.pictures);
+    return j;
+}
+
 json BitrateJson(const VideoSeries& series) {
     return {{"kilobitsPerSecond", series.kilobitsPerSecond}, {"averageKbps", series.averageKbps}};
 }
 
 json VideoJson(const VideoStreamFigures& v) {
-    json j = VideoFiguresJson(v);
+    json j = VideoSummaryJson(v);
     json gops = json::array();
     for (const GopRow& gop : v.series.gops) gops.push_back(GopJson(gop));
     j["gops"] = std::move(gops);
     j["bitrate"] = BitrateJson(v.series);
     if (v.series.vbvBufferBits > 0) j["vbv"] = VbvJson(v.series);
+    if (!v.series.pictures.empty()) {
+        json rows = json::array();
+        for (const PictureRow& row : v.series.pictures) rows.push_back(PictureRowJson(row));
+        j["pictureRows"] = rows;
+    }
     return j;
 }
 
@@ -294,12 +401,18 @@ VideoStreamFigures VideoFromJson(const json& j) {
     j.at("averageKbps").get_to(v.averageKbps);
     j.at("peakKbps").get_to(v.peakKbps);
     v.series.streamId = v.id;
+    if (j.contains("pictures")) v.pictures = PicturesFromJson(j.at("pictures"));
     if (!j.contains("gops")) return v;  // the series travelled elsewhere
     for (const json& gop : j.at("gops")) v.series.gops.push_back(GopFromJson(gop));
     const json& bitrate = j.at("bitrate");
     bitrate.at("kilobitsPerSecond").get_to(v.series.kilobitsPerSecond);
     bitrate.at("averageKbps").get_to(v.series.averageKbps);
     if (j.contains("vbv")) ReadVbvJson(j.at("vbv"), v.series);
+    if (j.contains("pictureRows")) {
+        for (const json& row : j.at("pictureRows")) {
+            v.series.pictures.push_back(PictureRowFromJson(row));
+        }
+    }
     return v;
 }
 
@@ -444,7 +557,7 @@ json ToJson(const RunResult& result, bool series) {
         result.programStream ? ProgramStreamJson(*result.programStream) : json(nullptr);
     file["videoStreams"] = json::array();
     for (const VideoStreamFigures& video : result.videoStreams) {
-        file["videoStreams"].push_back(series ? VideoJson(video) : VideoFiguresJson(video));
+        file["videoStreams"].push_back(series ? VideoJson(video) : VideoSummaryJson(video));
     }
     file["audioStreams"] = json::array();
     for (const AudioStreamFigures& audio : result.audioStreams) {
@@ -485,7 +598,7 @@ void WriteWithMembers(const std::string& objectText, const std::function<void()>
 
 void WriteVideo(const VideoStreamFigures& v, const TextWriter& write) {
     WriteWithMembers(
-        JsonDump(VideoFiguresJson(v), -1),
+        JsonDump(VideoSummaryJson(v), -1),
         [&] {
             write(",\"gops\":");
             WriteSeries(v.series.gops, GopJson, write);
@@ -495,6 +608,10 @@ void WriteVideo(const VideoStreamFigures& v, const TextWriter& write) {
                       ",\"occupancy\":");
                 WriteSeries(v.series.vbv, VbvPointJson, write);
                 write("}");
+            }
+            if (!v.series.pictures.empty()) {
+                write(",\"pictureRows\":");
+                WriteSeries(v.series.pictures, PictureRowJson, write);
             }
         },
         write);

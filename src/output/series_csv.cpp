@@ -1,4 +1,4 @@
-// GOP, bitrate, buffer occupancy and loudness CSV lines.
+// GOP, bitrate, buffer occupancy, picture and loudness CSV lines.
 #include "output/series_csv.h"
 
 #include <cmath>
@@ -78,6 +78,23 @@ std::vector<std::string> VbvCsvLines(const std::vector<FileSeries>& streams) {
                                  CsvDecimal(point.beforeBits, 0), CsvDecimal(point.afterBits, 0),
                                  CsvDecimal(100.0 * point.beforeBits / buffer),
                                  CsvDecimal(100.0 * point.afterBits / buffer)})));
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> PictureCsvLines(const std::vector<FileSeries>& streams) {
+    std::vector<std::string> lines =
+        HeaderRow({"Picture", "Seconds", "Mean Luma", "Black (%)", "Difference", "Flashes",
+                   "Red Flashes", "Luma Out of Range (%)", "Gamut Errors (%)"});
+    for (const FileSeries& stream : streams) {
+        for (const PictureRow& row : stream.series.pictures) {
+            lines.push_back(CsvRow(Joined(
+                Prefix(stream),
+                {std::to_string(row.picture), CsvDecimal(row.seconds, 3), CsvDecimal(row.meanLuma),
+                 CsvDecimal(row.blackPercent), CsvDecimal(row.difference, 5),
+                 std::to_string(row.flashes), std::to_string(row.redFlashes),
+                 CsvDecimal(row.lumaOutOfRangePercent), CsvDecimal(row.gamutErrorPercent)})));
         }
     }
     return lines;

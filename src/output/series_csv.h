@@ -1,7 +1,7 @@
-// The GOP table, the one-second bitrates, the buffer occupancy and the loudness of the
-// streams as CSV lines. Every table starts with a File and a Stream column, for one stream
-// as for several (of one file or of many), so that a pipeline reads one shape whatever the
-// batch held; the columns after them are those the desktop's windows show.
+// The GOP table, the one-second bitrates, the buffer occupancy, the pictures and the loudness of
+// the streams as CSV lines. Every table starts with a File and a Stream column, for one stream as
+// for several (of one file or of many), so that a pipeline reads one shape whatever the batch held;
+// the columns after them are those the desktop's windows show.
 #pragma once
 
 #include <string>
@@ -21,6 +21,10 @@ std::vector<std::string> BitrateCsvLines(const std::vector<FileSeries>& streams)
 // The buffer occupancy just before and just after each picture's removal, in bits and in %
 // of the buffer, of the streams the buffer model could run on.
 std::vector<std::string> VbvCsvLines(const std::vector<FileSeries>& streams);
+// Each decoded picture's figures, in display order: mean luma, the share of black pixels,
+// the difference from the picture before (freezedetect's measure), the luminance and red
+// flashes in the second that ends with it, and the shares outside EBU R 103's ranges.
+std::vector<std::string> PictureCsvLines(const std::vector<FileSeries>& streams);
 struct FileLoudness {
     std::string path;
     LoudnessCurve curve;

@@ -67,6 +67,8 @@ struct FlashFigures {
     // The longest stretch in which every second held two or more flashes, and where it starts.
     double extendedSeconds = 0;
     double extendedFromSeconds = 0;
+
+    bool operator==(const FlashFigures&) const = default;
 };
 
 // Counts the transitions of one kind over the one-second window that ends at each picture;

@@ -22,7 +22,7 @@ void CountSegment(Segments& segments, const Stretch& stretch, double minSeconds)
 void Extend(Stretch& stretch, double atSeconds, double duration) {
     if (stretch.pictures == 0) stretch.atSeconds = atSeconds;
     ++stretch.pictures;
-    stretch.seconds += duration;
+    stretch.seconds = atSeconds + duration - stretch.atSeconds;
 }
 
 }  // namespace

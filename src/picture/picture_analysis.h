@@ -79,6 +79,8 @@ struct PictureFigures {
     PixelShare lumaOutOfRange;
     PixelShare gamutErrors;
     std::vector<PictureRow> rows;  // when asked for
+
+    bool operator==(const PictureFigures&) const = default;
 };
 
 class PictureAnalysis {

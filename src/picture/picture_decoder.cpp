@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -104,13 +105,18 @@ struct PictureDecoder::Codec {
                         sx,
                         sy,
                         MatrixOf(*frame)};
-        // repeat_pict counts extra field periods over two to a frame (ISO/IEC 13818-2,
-        // 6.3.10: a repeated field shows a frame for three field periods).
+        // Times from whole field periods, so that they add up exactly: repeat_pict counts
+        // the fields shown beyond two (ISO/IEC 13818-2, 6.3.10: a repeated field shows a
+        // frame for three field periods).
         AVRational rate = context->framerate;
-        double period = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.04;
-        picture.seconds = seconds;
-        picture.duration = period * (1 + frame->repeat_pict / 2.0);
-        seconds += picture.duration;
+        if (rate.num <= 0 || rate.den <= 0) rate = {25, 1};
+        auto secondsAt = [rate](uint64_t fields) {
+            return static_cast<double>(fields) * rate.den / (2.0 * rate.num);
+        };
+        uint64_t shown = 2 + static_cast<uint64_t>(std::max(0, frame->repeat_pict));
+        picture.seconds = secondsAt(fields);
+        fields += shown;
+        picture.duration = secondsAt(fields) - picture.seconds;
         sink(picture);
     }
 
@@ -119,7 +125,7 @@ struct PictureDecoder::Codec {
     AVCodecContext* context = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
-    double seconds = 0;
+    uint64_t fields = 0;  // field periods shown before the next picture
     uint32_t errors = 0;
 };
 

@@ -14,9 +14,9 @@ struct RunOptions {
     bool series = true;            // GOP rows and one-second bitrates of each video stream
     bool bufferOccupancy = false;  // each picture's buffer occupancy in the video series
     bool loudnessCurves = false;   // each decoded stream's loudness every 100 ms, measured for it
-    bool pictureRows = false;      // each picture's figures, the pictures decoded for them
     bool readAhead = true;         // the file's next block read on a thread of its own
     LoudnessListener* loudnessListener = nullptr;  // told each measured stream's curve
+    bool pictureRows = false;  // each picture's figures, the pictures decoded for them
 };
 
 // Analyses the file, writes the whole report to the bound sink, and returns the run's

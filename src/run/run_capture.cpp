@@ -180,6 +180,11 @@ void TakeStreamFigures(const RunContext& run, RunResult& result, std::vector<Vid
         } else {
             video.series.streamId = id;
         }
+        if (const std::optional<PictureFigures>& pictures = run.records.pictures[id]) {
+            video.pictures = *pictures;
+            video.series.pictures = std::move(video.pictures->rows);
+            video.pictures->rows = {};
+        }
         result.videoStreams.push_back(std::move(video));
     }
     bool decoded = DecodesAudio(run.profile.audio);

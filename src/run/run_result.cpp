@@ -85,6 +85,7 @@ void KeepForSummary(RunResult& result, bool series) {
         video.series.kilobitsPerSecond = {};
         video.series.vbvBufferBits = 0;
         video.series.vbv = {};
+        video.series.pictures = {};
     }
     for (AudioStreamFigures& audio : result.audioStreams) {
         if (audio.loudness) audio.loudness->curve.reset();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/loudness_listener.h"
+#include "picture/picture_analysis.h"
 #include "report/check_record.h"
 #include "report/report_sink.h"
 #include "video/gop_row.h"
@@ -64,7 +65,8 @@ struct VbvPoint {
 };
 
 // The GOP rows and one-second bitrate samples (kilobits of 1024 bits) of one video stream,
-// and its buffer occupancy when the buffer model could run (a buffer size of 0: it could not).
+// its buffer occupancy when the buffer model could run (a buffer size of 0: it could not),
+// and its decoded pictures' figures.
 struct VideoSeries {
     int streamId = 0;
     std::vector<GopRow> gops;
@@ -72,6 +74,7 @@ struct VideoSeries {
     double averageKbps = 0;
     double vbvBufferBits = 0;
     std::vector<VbvPoint> vbv;
+    std::vector<PictureRow> pictures;  // each decoded picture's figures, when asked for
 
     bool operator==(const VideoSeries&) const = default;
 };
@@ -159,6 +162,7 @@ struct VideoStreamFigures {
     double firstPtsMs = 0;  // from the first pack's SCR
     double averageKbps = 0;
     double peakKbps = 0;
+    std::optional<PictureFigures> pictures;  // decoded; its rows are in the series
     VideoSeries series;
 
     bool operator==(const VideoStreamFigures&) const = default;

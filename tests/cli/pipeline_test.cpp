@@ -569,8 +569,8 @@ TEST(WorkerMessage, SeriesInTheJsonTextAlone) {
     VideoStreamFigures video;
     video.id = 0xE0;
     video.gopCount = 2;
-    video.series = {0xE0, {{"00:00:00:00", 12, "IBBPBBPBBPBB", true, true, false}}, {4000}, 4000,
-                    0, {}};
+    video.series = {
+        0xE0, {{"00:00:00:00", 12, "IBBPBBPBBPBB", true, true, false}}, {4000}, 4000, 0, {}, {}};
     result.videoStreams = {video};
     BatchResult back = WorkerOutcome(result.path, WorkerMessage(result, false), 0, false, 0);
     EXPECT_EQ(FileJsonText(result), back.json);
@@ -861,6 +861,49 @@ TEST_F(PipelineTest, LoudnessCurvesOfSeveralFiles) {
                      .exitCode);
     document = json::parse(ReadText(output));
     EXPECT_FALSE(document["files"][0]["audioStreams"][0].contains("loudness"));
+}
+
+// --pictures decodes the pictures of every file whatever the profile judges, and their rows
+// come back from each worker: the report gains its picture lines, as information.
+TEST_F(PipelineTest, PicturesOfSeveralFiles) {
+    std::string other = ZEMBRA_FIXTURE_DIR "/ffmpeg_vob.mpg";
+    std::string csv = dir_.Path() + "/pictures.csv";
+    std::string output = dir_.Path() + "/run.json";
+    CliRun run = Run("--no-profile --pictures " + Quoted(csv) + " --format json --output " +
+                     Quoted(output) + " " + Quoted(kSample) + " " + Quoted(other));
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    std::vector<std::string> rows = ReadLines(csv);
+    json document = json::parse(ReadText(output));
+    EXPECT_EQ("", SchemaErrors(output));
+    size_t pictures = 0;
+    ASSERT_EQ(2u, document["files"].size());
+    for (const json& file : document["files"]) {
+        ASSERT_EQ(1u, file["videoStreams"].size()) << file["path"];
+        const json& video = file["videoStreams"][0];
+        EXPECT_EQ(video["frames"], video["pictures"]["decoded"]) << file["path"];
+        EXPECT_EQ(video["frames"].get<size_t>(), video["pictureRows"].size()) << file["path"];
+        pictures += video["frames"].get<size_t>();
+        bool informed = false;
+        for (const json& line : file["lines"]) {
+            informed =
+                informed || (line["text"] == "Freeze Segments = 0" && line["kind"] == "info");
+        }
+        EXPECT_TRUE(informed) << file["path"];
+    }
+    ASSERT_EQ(1 + pictures, rows.size());
+    EXPECT_EQ(
+        "File,Stream,Picture,Seconds,Mean Luma,Black (%),Difference,Flashes,Red Flashes,"
+        "Luma Out of Range (%),Gamut Errors (%)",
+        rows[0]);
+    EXPECT_EQ(0u, rows[1].find(kSample + ",E0,1,0.000,"));
+    EXPECT_EQ(0u, rows.back().find(other + ",E0,")) << rows.back();
+
+    // Without --pictures and without a picture key the pictures are not decoded.
+    ASSERT_EQ(0,
+              Run("--no-profile --format json --output " + Quoted(output) + " " + Quoted(kSample))
+                  .exitCode);
+    document = json::parse(ReadText(output));
+    EXPECT_FALSE(document["files"][0]["videoStreams"][0].contains("pictures"));
 }
 
 // JSON lines: each file's object as the JSON document holds it, one a line, as each file

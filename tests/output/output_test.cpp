@@ -66,9 +66,13 @@ RunResult FailingResult(const std::string& path) {
         {LineKind::Fail, "Compliance Test: Fail!!", {}, false},
         {LineKind::Heading, "End.", {}, false},
     };
-    VideoSeries series{0xE0,           {{"00:00:00:00", 12, "IBBPBBPBBPBB", true, true}},
-                       {3000.5, 2999}, 2999.75,
-                       1835008,        {{1, 0, 900000.5, 700000}, {2, 0.04, 900000.5, 850000}}};
+    VideoSeries series{0xE0,
+                       {{"00:00:00:00", 12, "IBBPBBPBBPBB", true, true}},
+                       {3000.5, 2999},
+                       2999.75,
+                       1835008,
+                       {{1, 0, 900000.5, 700000}, {2, 0.04, 900000.5, 850000}},
+                       {}};
     VideoStreamFigures video;
     video.id = 0xE0;
     video.horizontalSize = 720;
@@ -207,6 +211,20 @@ TEST(RunResult, JsonTextWrittenBySeriesIsTheTreeDumped) {
     VideoStreamFigures bare;  // refused: no rows, no buffer
     bare.id = 0xE1;
     result.videoStreams.push_back(bare);
+    VideoStreamFigures decodedVideo = bare;  // its pictures decoded and their rows kept
+    decodedVideo.id = 0xE2;
+    decodedVideo.series.streamId = 0xE2;
+    decodedVideo.pictures = PictureFigures{};
+    decodedVideo.pictures->pictures = 2;
+    decodedVideo.pictures->matrix = ColourMatrix::Bt709;
+    decodedVideo.pictures->blackHead = {1, 0.04, 0};
+    decodedVideo.pictures->freezeSegments = {1, {50, 2, 0.4}};
+    decodedVideo.pictures->luminanceFlashes.maxFlashes = 4;
+    decodedVideo.pictures->luminanceFlashes.firstFailingSeconds = 1.5;
+    decodedVideo.pictures->gamutErrors = {0.5, 2, 1};
+    decodedVideo.series.pictures = {{1, 0, 16, 100, 0, 0, 0, 0, 0},
+                                    {2, 0.04, 180.5, 0, 0.25, 1, 0, 2.5, 1}};
+    result.videoStreams.push_back(decodedVideo);
     AudioStreamFigures decoded = result.audioStreams[0];
     decoded.id = 0xC1;
     decoded.decoded = true;
@@ -219,12 +237,18 @@ TEST(RunResult, JsonTextWrittenBySeriesIsTheTreeDumped) {
     for (const RunResult& each : {result, FailingResult("a.mpg"), ErrorResult("b.mpg", "gone")}) {
         EXPECT_EQ(JsonDump(ToJson(each), -1), FileJsonText(each)) << each.path;
     }
+    // The pictures' figures and rows come back as they went.
+    EXPECT_EQ(decodedVideo, RunResultFromJson(json::parse(FileJsonText(result))).videoStreams[2]);
     // Without series the tree keeps every figure but no row, sample, buffer point or curve.
     json lean = ToJson(result, false);
     EXPECT_FALSE(lean["videoStreams"][0].contains("gops"));
     EXPECT_FALSE(lean["videoStreams"][0].contains("vbv"));
     EXPECT_EQ(2999.75, lean["videoStreams"][0]["averageKbps"]);
     EXPECT_FALSE(lean["audioStreams"][2]["loudness"].contains("curve"));
+    EXPECT_FALSE(lean["videoStreams"][2].contains("pictureRows"));
+    EXPECT_EQ(4, lean["videoStreams"][2]["pictures"]["luminanceFlashes"]["maxPerSecond"]);
+    EXPECT_TRUE(lean["videoStreams"][2]["pictures"]["redFlashes"]["firstFailingSeconds"].is_null());
+    EXPECT_FALSE(lean["videoStreams"][0].contains("pictures"));
     EXPECT_EQ(-23.5, lean["audioStreams"][2]["loudness"]["integratedLufs"]);
 }
 
@@ -559,7 +583,7 @@ TEST(CsvSummary, TheSameFromWhatABatchKeeps) {
             std::vector<VideoSeries> keptSeries = VideoSeriesOf(kept);
             EXPECT_EQ(series ? VideoSeriesOf(whole)
                              : std::vector<VideoSeries>(keptSeries.size(),
-                                                        {0xE0, {}, {}, 2999.75, 0, {}}),
+                                                        {0xE0, {}, {}, 2999.75, 0, {}, {}}),
                       keptSeries);
         }
     }
@@ -568,11 +592,15 @@ TEST(CsvSummary, TheSameFromWhatABatchKeeps) {
 // One stream or several, of one file or of many: every table has the same columns, so a
 // pipeline reads one shape; the bitrate table holds only whole seconds.
 TEST(SeriesCsv, EveryRowNamesItsFileAndStream) {
-    VideoSeries e0{0xE0, {{"00:00:00:00", 12, "IBBP", true, true, false}}, {100.25}, 100.25, 0, {}};
-    VideoSeries e1{0xE1, {{"00:00:00:00", 6, "BBIP", false, false, true}}, {}, 0, 0, {}};
+    VideoSeries e0{0xE0, {{"00:00:00:00", 12, "IBBP", true, true, false}}, {100.25}, 100.25, 0, {},
+                   {}};
+    VideoSeries e1{0xE1, {{"00:00:00:00", 6, "BBIP", false, false, true}}, {}, 0, 0, {}, {}};
     VideoSeries buffered = e0;
     buffered.vbvBufferBits = 1835008;
     buffered.vbv = {{1, 0, 1835008, 917504}, {2, 0.04, 1000000.75, 0}};
+    VideoSeries pictured = e0;
+    pictured.pictures = {{1, 0, 16, 100, 0, 0, 0, 0, 0},
+                         {2, 0.04, 180.5, 0, 0.00026, 4, 1, 2.5, 1}};
     LoudnessCurve c0{0xC0, {{0.1, -23.004, -std::numeric_limits<double>::infinity()}}};
     const std::string gopHeader =
         "File,Stream,GOP #,TimeCode,GOP Length,Structure,Closed?,Seq. Header?,Broken Link";
@@ -602,6 +630,12 @@ TEST(SeriesCsv, EveryRowNamesItsFileAndStream) {
          {"File,Stream,Picture,Seconds,Before (bits),After (bits),Before (%),After (%)",
           "a.mpg,E0,1,0.000,1835008,917504,100.000,50.000",
           "a.mpg,E0,2,0.040,1000001,0,54.496,0.000"}},
+        {"pictures of one stream, none of another",
+         PictureCsvLines({{"a.mpg", pictured}, {"a.mpg", e1}}),
+         {"File,Stream,Picture,Seconds,Mean Luma,Black (%),Difference,Flashes,Red Flashes,"
+          "Luma Out of Range (%),Gamut Errors (%)",
+          "a.mpg,E0,1,0.000,16.000,100.000,0.00000,0,0,0.000,0.000",
+          "a.mpg,E0,2,0.040,180.500,0.000,0.00026,4,1,2.500,1.000"}},
         {"loudness of one stream",
          LoudnessCsvLines({{"a.mpg", c0}}),
          {"File,Stream,Seconds,Momentary (LUFS),Short-Term (LUFS)", "a.mpg,C0,0.1,-23.00,-inf"}},
