@@ -10,7 +10,7 @@ seconds="${1:-600}"
 out="$root/fuzz/out"
 build="$root/build-fuzz"
 "$root/scripts/install-deps.sh" clang libclang-rt-14-dev ffmpeg cmake make pkg-config \
-    libmpg123-dev libebur128-dev
+    libmpg123-dev libebur128-dev libavcodec-dev
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DZEMBRA_FUZZ=ON -DZEMBRA_BUILD_TESTS=OFF -DZEMBRA_BUILD_GUI=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
@@ -19,7 +19,7 @@ cmake --build "$build" -j"$(nproc)" >/dev/null
 fixtures="$root/tests/fixtures"
 seed() { mkdir -p "$out/$1/corpus"; }
 for target in first_pass_fuzz analyze_file_fuzz video_walk_fuzz audio_header_scan_fuzz \
-    audio_levels_fuzz profile_fuzz; do
+    audio_levels_fuzz profile_fuzz picture_decode_fuzz; do
     seed "$target"
 done
 cp "$fixtures"/*.mpg "$fixtures"/*.vob "$root/data/sample.mpg" "$out/first_pass_fuzz/corpus/"
@@ -27,6 +27,9 @@ cp "$fixtures"/mp2_*.mpg "$fixtures"/mplex_generic.mpg "$out/analyze_file_fuzz/c
 for f in ffmpeg_vob.mpg mplex_generic.mpg; do
     ffmpeg -v error -y -i "$fixtures/$f" -map 0:v -c copy -f mpeg2video \
         "$out/video_walk_fuzz/corpus/${f%.mpg}.m2v"
+    # The picture decoder's input starts with the byte that sizes its pieces (64: 1025 bytes).
+    { printf '\x40'; cat "$out/video_walk_fuzz/corpus/${f%.mpg}.m2v"; } \
+        >"$out/picture_decode_fuzz/corpus/${f%.mpg}.m2v"
 done
 for f in mp2_48k_stereo mp2_mono_crc mp3_48k mp2_44k_joint; do
     for target in audio_header_scan_fuzz audio_levels_fuzz; do
@@ -44,9 +47,9 @@ run() {
         awk '{print $2}') executions; findings: $(ls "$out/$target" | grep -cE '^(crash|timeout|leak|oom)-' || true)"
 }
 targets=(first_pass_fuzz video_walk_fuzz audio_header_scan_fuzz audio_levels_fuzz profile_fuzz
-    analyze_file_fuzz)
+    analyze_file_fuzz picture_decode_fuzz)
 for ((i = 0; i < ${#targets[@]}; i += 2)); do
     run "${targets[i]}" &
-    run "${targets[i + 1]}" &
+    if ((i + 1 < ${#targets[@]})); then run "${targets[i + 1]}" & fi
     wait
 done
