@@ -1,5 +1,9 @@
-// The MPEG-2 video decoder over libavcodec.
+// The MPEG-2 video decoder over libavcodec, loaded only by a run that decodes pictures:
+// libavcodec brings a hundred libraries with it, whose loading would cost every other run
+// (and every worker of a batch) several milliseconds.
 #include "picture/picture_decoder.h"
+
+#include <dlfcn.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -12,10 +16,62 @@ extern "C" {
 
 namespace {
 
-// libavcodec tells of damaged data on standard error; the report says what matters.
-void QuietLibraryLog() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+// The library's functions this decoder calls, typed as its headers declare them.
+struct Avcodec {
+    decltype(&avcodec_find_decoder) findDecoder;
+    decltype(&av_parser_init) parserInit;
+    decltype(&av_parser_parse2) parserParse;
+    decltype(&av_parser_close) parserClose;
+    decltype(&avcodec_alloc_context3) allocContext;
+    decltype(&avcodec_open2) open;
+    decltype(&avcodec_free_context) freeContext;
+    decltype(&avcodec_send_packet) sendPacket;
+    decltype(&avcodec_receive_frame) receiveFrame;
+    decltype(&av_packet_alloc) packetAlloc;
+    decltype(&av_packet_free) packetFree;
+    decltype(&av_frame_alloc) frameAlloc;
+    decltype(&av_frame_unref) frameUnref;
+    decltype(&av_frame_free) frameFree;
+    decltype(&av_pix_fmt_desc_get) pixelFormat;
+    decltype(&av_log_set_level) setLogLevel;
+};
+
+template <typename Function>
+bool Bind(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// Loaded once for the process, with the libavutil it depends on; nullptr when either
+// cannot be loaded. libavcodec tells of damaged data on standard error: the report says
+// what matters, so it is told to be quiet.
+const Avcodec* LoadAvcodec() {
+    static const Avcodec* loaded = [] () -> const Avcodec* {
+        void* codec = dlopen(ZEMBRA_AVCODEC_SONAME, RTLD_NOW | RTLD_LOCAL);
+        void* util = dlopen(ZEMBRA_AVUTIL_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!codec || !util) return nullptr;
+        static Avcodec av;
+        bool bound = Bind(codec, "avcodec_find_decoder", av.findDecoder) &&
+                     Bind(codec, "av_parser_init", av.parserInit) &&
+                     Bind(codec, "av_parser_parse2", av.parserParse) &&
+                     Bind(codec, "av_parser_close", av.parserClose) &&
+                     Bind(codec, "avcodec_alloc_context3", av.allocContext) &&
+                     Bind(codec, "avcodec_open2", av.open) &&
+                     Bind(codec, "avcodec_free_context", av.freeContext) &&
+                     Bind(codec, "avcodec_send_packet", av.sendPacket) &&
+                     Bind(codec, "avcodec_receive_frame", av.receiveFrame) &&
+                     Bind(codec, "av_packet_alloc", av.packetAlloc) &&
+                     Bind(codec, "av_packet_free", av.packetFree) &&
+                     Bind(util, "av_frame_alloc", av.frameAlloc) &&
+                     Bind(util, "av_frame_unref", av.frameUnref) &&
+                     Bind(util, "av_frame_free", av.frameFree) &&
+                     Bind(util, "av_pix_fmt_desc_get", av.pixelFormat) &&
+                     Bind(util, "av_log_set_level", av.setLogLevel);
+        if (!bound) return nullptr;
+        av.setLogLevel(AV_LOG_QUIET);
+        return &av;
+    }();
+    return loaded;
 }
 
 // Without a sequence display extension ISO/IEC 13818-2 (6.3.6) assumes BT.709; standard
@@ -43,31 +99,30 @@ PlaneView PlaneOf(const AVFrame& frame, int plane, int width, int height) {
 }  // namespace
 
 struct PictureDecoder::Codec {
-    explicit Codec(PictureSink s) : sink(std::move(s)) {}
+    Codec(const Avcodec& library, PictureSink s) : av(library), sink(std::move(s)) {}
     ~Codec() {
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        av_parser_close(parser);
-        avcodec_free_context(&context);
+        av.packetFree(&packet);
+        av.frameFree(&frame);
+        if (parser) av.parserClose(parser);
+        av.freeContext(&context);
     }
 
     bool Open() {
-        QuietLibraryLog();
-        const AVCodec* decoder = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
+        const AVCodec* decoder = av.findDecoder(AV_CODEC_ID_MPEG2VIDEO);
         if (!decoder) return false;
-        parser = av_parser_init(AV_CODEC_ID_MPEG2VIDEO);
-        context = avcodec_alloc_context3(decoder);
-        frame = av_frame_alloc();
-        packet = av_packet_alloc();
+        parser = av.parserInit(AV_CODEC_ID_MPEG2VIDEO);
+        context = av.allocContext(decoder);
+        frame = av.frameAlloc();
+        packet = av.packetAlloc();
         if (!parser || !context || !frame || !packet) return false;
         // One thread: the other streams' passes and the reading have the other cores.
         context->thread_count = 1;
-        return avcodec_open2(context, decoder, nullptr) == 0;
+        return av.open(context, decoder, nullptr) == 0;
     }
 
     void Parse(const uint8_t* data, int size) {
         do {
-            int used = av_parser_parse2(parser, context, &packet->data, &packet->size, data, size,
+            int used = av.parserParse(parser, context, &packet->data, &packet->size, data, size,
                                         AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
             if (used < 0) return;
             data += used;
@@ -77,17 +132,17 @@ struct PictureDecoder::Codec {
     }
 
     void Decode(const AVPacket* p) {
-        if (avcodec_send_packet(context, p) < 0) ++errors;
-        while (avcodec_receive_frame(context, frame) == 0) {
+        if (av.sendPacket(context, p) < 0) ++errors;
+        while (av.receiveFrame(context, frame) == 0) {
             Deliver();
-            av_frame_unref(frame);
+            av.frameUnref(frame);
         }
     }
 
     // 8-bit planar Y′CbCr only: MPEG-2 video has nothing else.
     void Deliver() {
         const AVPixFmtDescriptor* format =
-            av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+            av.pixelFormat(static_cast<AVPixelFormat>(frame->format));
         if (!format || format->nb_components < 3 || format->comp[0].depth != 8 ||
             (format->flags & AV_PIX_FMT_FLAG_RGB)) {
             ++errors;
@@ -120,6 +175,7 @@ struct PictureDecoder::Codec {
         sink(picture);
     }
 
+    const Avcodec& av;
     PictureSink sink;
     AVCodecParserContext* parser = nullptr;
     AVCodecContext* context = nullptr;
@@ -129,8 +185,10 @@ struct PictureDecoder::Codec {
     uint32_t errors = 0;
 };
 
-PictureDecoder::PictureDecoder(PictureSink sink)
-    : codec_(std::make_unique<Codec>(std::move(sink))) {
+PictureDecoder::PictureDecoder(PictureSink sink) {
+    const Avcodec* library = LoadAvcodec();
+    if (!library) return;
+    codec_ = std::make_unique<Codec>(*library, std::move(sink));
     if (!codec_->Open()) codec_.reset();
 }
 
