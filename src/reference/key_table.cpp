@@ -376,14 +376,30 @@ constexpr bool EachFieldAndNameOnce() {
     return true;
 }
 
+// Converts to the type of any field: braces holding n of these initialise an aggregate of at
+// least n fields. Named only where nothing is evaluated.
+struct AnyField {
+    template <typename T>
+    constexpr operator T() const;
+};
+
+// The fields of an aggregate of single values, whatever padding lies between them.
+template <typename Aggregate, typename... Fields>
+constexpr size_t FieldCount() {
+    if constexpr (requires { Aggregate{Fields{}..., AnyField{}}; }) {
+        return FieldCount<Aggregate, Fields..., AnyField>();
+    } else {
+        return sizeof...(Fields);
+    }
+}
+
 // Every field has exactly one row, so no field is missed by the loader and KeyOf finds each;
-// a name is one key whatever its section, so KeyUnit needs no section. (The sizes assume
-// fields without padding between them, as they are laid out now.)
+// a name is one key whatever its section, so KeyUnit needs no section.
 static_assert(EachFieldAndNameOnce());
-static_assert(sizeof(SystemReference) == RowsOf<int32_t SystemReference::*>() * sizeof(int32_t));
-static_assert(sizeof(VideoReference) == RowsOf<int32_t VideoReference::*>() * sizeof(int32_t));
-static_assert(sizeof(AudioReference) == RowsOf<int32_t AudioReference::*>() * sizeof(int32_t) +
-                                            RowsOf<double AudioReference::*>() * sizeof(double));
+static_assert(FieldCount<SystemReference>() == RowsOf<int32_t SystemReference::*>());
+static_assert(FieldCount<VideoReference>() == RowsOf<int32_t VideoReference::*>());
+static_assert(FieldCount<AudioReference>() ==
+              RowsOf<int32_t AudioReference::*>() + RowsOf<double AudioReference::*>());
 static_assert(RowsOf<std::vector<int32_t> ReferenceProfileData::*>() == 1);
 
 }  // namespace
