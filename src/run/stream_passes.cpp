@@ -77,7 +77,7 @@ void StreamPasses::Run(Pass& pass, uint8_t id) {
             AudioPassRecord& record = records_.audio[id];
             pass.status = static_cast<uint32_t>(
                 MeasureAudioLevels(reader, timeLimitSeconds_, record.info,
-                                   measureLoudness_ ? &record.loudness : nullptr));
+                                   {.loudness = measureLoudness_ ? &record.loudness : nullptr}));
         } else {
             pass.status = static_cast<uint32_t>(ScanAudioHeaders(reader, records_.audio[id].info));
         }

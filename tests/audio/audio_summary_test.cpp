@@ -317,7 +317,7 @@ TEST_F(AudioSummaryTest, DecoderThatCannotBeCreated) {
     StreamIdTable table = ScanProgramStream(path, 0);
     AudioStreamInfo info{};
     AudioStatus status =
-        MeasureAudioLevels(path, 0xC0, StreamExtentOf(table, 0xC0), 0, info, nullptr, &refusing);
+        MeasureAudioLevels(path, 0xC0, StreamExtentOf(table, 0xC0), 0, info, {}, &refusing);
     EXPECT_EQ(AudioDecoderCreateFailed, status);
 
     LoadReferenceProfileFrom(dir_.WriteText("MpegReference.ini", "[Audio]\nDecodeAudio=1\n"));
