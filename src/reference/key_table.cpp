@@ -104,6 +104,10 @@ constexpr Accepted kDbWidth = Range(0, 200, "dB from 0 to 200");
 constexpr Accepted kLufs = Range(kAbsoluteGateLufs, 0, "LUFS from -70 to 0");
 constexpr Accepted kLu = Range(0, 100, "LU from 0 to 100");
 constexpr Accepted kDbtp = Range(-200, 6, "dBTP from -200 to 6");
+constexpr Accepted kSilenceSeconds = Range(0, 3600, "seconds from 0 to 3600");
+constexpr Accepted kSilenceThreshold = Range(-120, 0, "dBFS from -120 to 0");
+constexpr Accepted kCorrelation = Range(-1, 1, "a correlation from -1 (antiphase) to 1 (in phase)");
+constexpr Accepted kDualMono = Range(0, 1, "1 (dual mono passes) or 0 (it fails)");
 constexpr Accepted kSpotLength =
     Range(1, 3600, "whole seconds from 1 to 3600 separated by commas, such as 10,15,20,30,60");
 
@@ -135,6 +139,7 @@ constexpr CodeName kQuantiserScales[] = {{0, "linear"}, {1, "nonlinear"}};
 constexpr CodeName kScans[] = {{0, "zigzag"}, {1, "alternate"}};
 constexpr CodeName kFrameKinds[] = {{0, "interlaced"}, {1, "progressive"}};
 constexpr CodeName kFormatChangeNames[] = {{0, "no format change"}, {1, "format changes accepted"}};
+constexpr CodeName kDualMonoNames[] = {{0, "no dual mono"}, {1, "dual mono accepted"}};
 constexpr CodeName kDcPrecisions[] = {{0, "8 bits"}, {1, "9 bits"}, {2, "10 bits"}, {3, "11 bits"}};
 
 // The audio modes a Mode mask accepts (ISO/IEC 11172-3, 2.4.2.3 mode, one bit each).
@@ -358,6 +363,22 @@ constexpr KeyRow kKeys[] = {
      "LU (decode mode; measures loudness)"},
     {"Audio", "ShortTermLoudnessMax", &AudioReference::ShortTermLoudnessMax, kRealNotSet, "LUFS",
      &kLufs, "LUFS (decode mode; measures loudness)"},
+    {"Audio", "SilenceHeadMax", &AudioReference::SilenceHeadMax, kRealNotSet, "s", &kSilenceSeconds,
+     "seconds of silence before the first sound (decode mode; measures silence and phase)"},
+    {"Audio", "SilenceTailMax", &AudioReference::SilenceTailMax, kRealNotSet, "s", &kSilenceSeconds,
+     "seconds of silence after the last sound (decode mode; measures silence and phase)"},
+    {"Audio", "SilenceThreshold", &AudioReference::SilenceThreshold, kRealNotSet, "dBFS",
+     &kSilenceThreshold,
+     "dBFS a sample must reach to be sound rather than silence; judges no line; not set: -60 "
+     "(decode mode; measures silence and phase)"},
+    {"Audio", "PhaseCorrelationMin", &AudioReference::PhaseCorrelationMin, kRealNotSet,
+     "coefficient", &kCorrelation,
+     "the least phase correlation of the two channels, over the whole stream and over each "
+     "second: +1 in phase, 0 unrelated, -1 antiphase (decode mode; measures silence and phase)"},
+    {"Audio", "DualMonoAllowed", &AudioReference::DualMonoAllowed, kNotSet, "code", &kDualMono,
+     "0 fails two channels that carry one signal (a mono spot delivered as stereo); 1 accepts "
+     "them (decode mode; measures silence and phase)",
+     KeyLimit::Written, kDualMonoNames},
 };
 
 template <typename Field>

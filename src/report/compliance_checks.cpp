@@ -130,6 +130,11 @@ void CheckRangeReal(const std::string& line, double min, RealProfileKey max, dou
     JudgeRealRange(line, Limit({}, min), Limit(max.name, max.value), measured, failed);
 }
 
+void CheckRangeReal(const std::string& line, RealProfileKey min, double max, double measured,
+                    bool& failed) {
+    JudgeRealRange(line, Limit(min.name, min.value), Limit({}, max), measured, failed);
+}
+
 void CheckRangeRealWithTolerance(const std::string& line, RealProfileKey reference,
                                  RealProfileKey tolerance, double measured, bool& failed) {
     JudgeRealRange(line, Limit(reference.name, reference.value),

@@ -69,6 +69,8 @@ void CheckRange(const std::string& line, uint32_t min, ProfileKey max, int64_t m
 // warning line that still fails the run; above max: a red failure line.
 void CheckRangeReal(const std::string& line, double min, RealProfileKey max, double measured,
                     bool& failed);
+void CheckRangeReal(const std::string& line, RealProfileKey min, double max, double measured,
+                    bool& failed);
 // The same between `reference` and reference + tolerance.
 void CheckRangeRealWithTolerance(const std::string& line, RealProfileKey reference,
                                  RealProfileKey tolerance, double measured, bool& failed);

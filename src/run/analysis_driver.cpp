@@ -341,7 +341,8 @@ void RunAnalysis(RunContext& run, const char* path, const RunOptions& options) {
     // payloads to its pass as it goes.
     const ReferenceProfileData& profile = run.profile;
     StreamPasses passes(run.records, state.timeLimitSeconds, DecodesAudio(profile.audio),
-                        MeasuresLoudness(profile.audio, options.loudnessCurves));
+                        MeasuresLoudness(profile.audio, options.loudnessCurves),
+                        SilencePhaseThreshold(profile.audio));
     run.table = ScanProgramStream(run.file, path, state.timeLimitSeconds, &passes.FanOut());
     if (IsCancelRequested()) NoteCancelledPhase(state, "the program stream pass");
     const StreamIdTable& table = run.table;

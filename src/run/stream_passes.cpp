@@ -32,11 +32,12 @@ struct StreamPasses::Pass {
 };
 
 StreamPasses::StreamPasses(StreamRecords& records, int timeLimitSeconds, bool decodeAudio,
-                           bool measureLoudness)
+                           bool measureLoudness, std::optional<double> silenceThresholdDbfs)
     : records_(records),
       timeLimitSeconds_(timeLimitSeconds),
       decodeAudio_(decodeAudio),
       measureLoudness_(measureLoudness),
+      silenceThresholdDbfs_(silenceThresholdDbfs),
       recordVideoEvents_(IsVideoListenerRegistered()),
       keepVbvSamples_(CurrentVideoListener().KeepsVbvSamples()),
       fanOut_([](uint8_t id) { return IsVideoStream(id) || IsAudioStream(id); },
@@ -76,8 +77,7 @@ void StreamPasses::Run(Pass& pass, uint8_t id) {
         } else if (decodeAudio_) {
             AudioPassRecord& record = records_.audio[id];
             pass.status = static_cast<uint32_t>(
-                MeasureAudioLevels(reader, timeLimitSeconds_, record.info,
-                                   {.loudness = measureLoudness_ ? &record.loudness : nullptr}));
+                MeasureAudioLevels(reader, timeLimitSeconds_, record.info, ExtrasInto(record)));
         } else {
             pass.status = static_cast<uint32_t>(ScanAudioHeaders(reader, records_.audio[id].info));
         }
@@ -87,6 +87,16 @@ void StreamPasses::Run(Pass& pass, uint8_t id) {
     // A pass may end before its stream does (a picture type error, the time limit):
     // the reading must not wait for it any more.
     pass.queue->Abandon();
+}
+
+ExtraMeasurements StreamPasses::ExtrasInto(AudioPassRecord& record) const {
+    ExtraMeasurements extra;
+    if (measureLoudness_) extra.loudness = &record.loudness;
+    if (silenceThresholdDbfs_) {
+        extra.silencePhase = &record.silencePhase;
+        extra.silenceThresholdDbfs = *silenceThresholdDbfs_;
+    }
+    return extra;
 }
 
 StreamPasses::Pass* StreamPasses::Finish(int id) {

@@ -8,10 +8,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "audio/audio_summary.h"
 #include "input/payload_fan_out.h"
 #include "video/video_statistics.h"
+
+struct ExtraMeasurements;
 
 // What the passes measured, each stream's in its own record.
 struct StreamRecords {
@@ -21,10 +24,13 @@ struct StreamRecords {
 
 class StreamPasses {
   public:
-    // `measureLoudness`: decoded audio streams get their BS.1770 loudness measured too.
-    // Each pass writes its stream's record in `records`, which must outlive the passes.
+    // `measureLoudness`: decoded audio streams get their BS.1770 loudness measured too;
+    // `silenceThresholdDbfs`: their silence, phase correlation and dual mono, against that
+    // threshold. Each pass writes its stream's record in `records`, which must outlive the
+    // passes.
     StreamPasses(StreamRecords& records, int timeLimitSeconds, bool decodeAudio,
-                 bool measureLoudness = false);
+                 bool measureLoudness = false,
+                 std::optional<double> silenceThresholdDbfs = std::nullopt);
     // Ends every pass still running (its stream ends where the first pass stopped) and
     // waits for it.
     ~StreamPasses();
@@ -42,12 +48,14 @@ class StreamPasses {
     struct Pass;
     void Start(uint8_t id, PayloadQueue& queue);
     void Run(Pass& pass, uint8_t id);
+    ExtraMeasurements ExtrasInto(AudioPassRecord& record) const;
     Pass* Finish(int id);
 
     StreamRecords& records_;
     int timeLimitSeconds_;
     bool decodeAudio_;
     bool measureLoudness_;
+    std::optional<double> silenceThresholdDbfs_;
     bool recordVideoEvents_;
     bool keepVbvSamples_;  // the registered listener keeps the buffer model's samples
     std::array<std::unique_ptr<Pass>, 256> passes_;

@@ -152,6 +152,14 @@ TEST(KeyText, ExplainsTheKeyAndValueBehindALine) {
     JudgedCheck tolerance;
     tolerance.kind = CheckKind::Tolerance;
     tolerance.max = Key("System", "DurationAudioVideoDifference", 100);
+    JudgedCheck correlation;  // a correlation has no unit to write
+    correlation.kind = CheckKind::RealRange;
+    correlation.min = Key("Audio", "PhaseCorrelationMin", 0.5);
+    correlation.max = Key("", "", 1000, false);
+    JudgedCheck silence;
+    silence.kind = CheckKind::RealRange;
+    silence.min = Key("", "", 1000, false);
+    silence.max = Key("Audio", "SilenceHeadMax", 0.5);
     struct Case {
         JudgedCheck check;
         std::string text;
@@ -168,6 +176,9 @@ TEST(KeyText, ExplainsTheKeyAndValueBehindALine) {
         {mode, "[Mode = 3: stereo, joint stereo]"},
         {forced, "[no key: fails whatever the profile says]"},
         {tolerance, "[DurationAudioVideoDifference = 100 ms]"},
+        {correlation, "[PhaseCorrelationMin = 0.5]"},
+        {silence, "[SilenceHeadMax = 0.5 s]"},
+        {Equal("DualMonoAllowed", 1, 0), "[DualMonoAllowed = 0: no dual mono]"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.text, ExplainCheck(c.check)) << c.text;
 }
