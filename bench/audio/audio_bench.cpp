@@ -44,8 +44,8 @@ void MeasureLevels(benchmark::State& state) {
     AudioStreamInfo info{};
     ProgrammeLoudnessFigures figures;
     for (auto _ : state) {
-        if (MeasureAudioLevels(path, 0xC0, extent, 0, info, loudness ? &figures : nullptr) !=
-            AudioOk) {
+        if (MeasureAudioLevels(path, 0xC0, extent, 0, info,
+                               {.loudness = loudness ? &figures : nullptr}) != AudioOk) {
             state.SkipWithError("ZEMBRA_BENCH_LONG_AUDIO does not decode");
             return;
         }

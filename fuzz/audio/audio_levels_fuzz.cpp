@@ -1,4 +1,5 @@
-// Decoding and level measurement (libmpg123) of any bytes as the stream 0xC0.
+// Decoding and level measurement (libmpg123), with silence and phase, of any bytes as the
+// stream 0xC0.
 #include "audio/audio_levels.h"
 #include "program/program_stream_scan.h"
 #include "support/fuzz_input.h"
@@ -7,6 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string path = WriteAsElementaryStream(data, size, 0xC0);
     StreamIdTable scanned = ScanProgramStream(path, 0);
     AudioStreamInfo info{};
-    MeasureAudioLevels(path, 0xC0, StreamExtentOf(scanned, 0xC0), 0, info);
+    SilencePhaseFigures silencePhase;
+    MeasureAudioLevels(path, 0xC0, StreamExtentOf(scanned, 0xC0), 0, info,
+                       {.silencePhase = &silencePhase});
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "audio/audio_header_scan.h"
 #include "audio/loudness.h"
 #include "audio/programme_loudness.h"
+#include "audio/silence_phase.h"
 #include "input/stream_reader.h"
 #include "report/report_log.h"
 
@@ -131,9 +132,10 @@ void TakeHeaderScan(const AudioHeaderScanner& scanner, AudioStreamInfo& info) {
 // share nothing.
 class LevelMeasurement {
   public:
-    // `programme`: BS.1770 loudness is measured as well.
-    LevelMeasurement(StreamReader& reader, AudioHeaderScanner& scanner, bool programme)
-        : reader_(reader), input_(reader, scanner), measureProgramme_(programme) {}
+    // `extra`: what is measured besides the levels.
+    LevelMeasurement(StreamReader& reader, AudioHeaderScanner& scanner,
+                     const ExtraMeasurements& extra)
+        : reader_(reader), input_(reader, scanner), extra_(extra) {}
 
     static DecoderCallbacks Callbacks() { return {Read, nullptr, Position}; }
 
@@ -142,7 +144,8 @@ class LevelMeasurement {
                 int timeLimitSeconds);
     // The levels and the amount of decoded audio, into the record.
     void Conclude(AudioStreamInfo& info, const DecoderFormatInfo& format) const;
-    ProgrammeLoudnessFigures ProgrammeFigures() { return programme_.Finish(); }
+    // The extra figures, into where `extra` asked for them.
+    void ConcludeExtras();
 
   private:
     static size_t Read(void* context, uint8_t* buffer, size_t count) {
@@ -157,6 +160,7 @@ class LevelMeasurement {
     void TakeChannel(int c, const int16_t* samples, int32_t first, int32_t frames);
     void ComputeLevels(AudioStreamInfo& info) const;
     void ConcludeLoudness(AudioStreamInfo& info) const;
+    void StartExtras(const DecoderFormatInfo& format);
 
     StreamReader& reader_;
     DecoderInput input_;
@@ -168,8 +172,9 @@ class LevelMeasurement {
     uint32_t clipCount_[2] = {0, 0};
     uint32_t decodedTotal_ = 0;
     LoudnessAnalysis loudness_;
-    bool measureProgramme_;
+    ExtraMeasurements extra_;
     ProgrammeLoudness programme_;
+    SilencePhaseMeter silencePhase_;
 };
 
 // One channel of a block, every kStride-th sample from `first`: the sum and the
@@ -222,6 +227,7 @@ void LevelMeasurement::AccumulateBlockStats(int16_t* pcm, int32_t byteCount, int
     }
     loudness_.AnalyzeInterleaved(pcm, frames, channels);
     programme_.Add(pcm, frames);
+    silencePhase_.Add(pcm, frames);
 }
 
 void LevelMeasurement::ComputeLevels(AudioStreamInfo& info) const {
@@ -270,8 +276,7 @@ void LevelMeasurement::Decode(AudioDecoder& decoder, AudioStreamInfo& info,
         if (first) {
             decoder.GetFormat(&format);
             loudness_.Init(format.samplingFrequency);
-            if (measureProgramme_)
-                programme_.Start(format.samplingFrequency, format.stereo ? 2 : 1);
+            StartExtras(format);
             first = false;
         }
         AccumulateBlockStats(pcm.data(), written, format.stereo);
@@ -286,6 +291,19 @@ void LevelMeasurement::Decode(AudioDecoder& decoder, AudioStreamInfo& info,
     }
 }
 
+void LevelMeasurement::StartExtras(const DecoderFormatInfo& format) {
+    int32_t channels = format.stereo ? 2 : 1;
+    if (extra_.loudness) programme_.Start(format.samplingFrequency, channels);
+    if (extra_.silencePhase) {
+        silencePhase_.Start(format.samplingFrequency, channels, extra_.silenceThresholdDbfs);
+    }
+}
+
+void LevelMeasurement::ConcludeExtras() {
+    if (extra_.loudness) *extra_.loudness = programme_.Finish();
+    if (extra_.silencePhase) *extra_.silencePhase = silencePhase_.Finish();
+}
+
 void LevelMeasurement::Conclude(AudioStreamInfo& info, const DecoderFormatInfo& format) const {
     ComputeLevels(info);
     info.decodedBytes = static_cast<int32_t>(decodedTotal_);
@@ -298,11 +316,11 @@ void LevelMeasurement::Conclude(AudioStreamInfo& info, const DecoderFormatInfo& 
 }  // namespace
 
 AudioStatus MeasureAudioLevels(StreamReader& reader, int timeLimitSeconds, AudioStreamInfo& info,
-                               ProgrammeLoudnessFigures* loudness, AudioDecoder* testDecoder) {
+                               const ExtraMeasurements& extra, AudioDecoder* testDecoder) {
     DecoderFormatInfo format{};
     info = AudioStreamInfo{};
     AudioHeaderScanner scanner;
-    LevelMeasurement measurement(reader, scanner, loudness != nullptr);
+    LevelMeasurement measurement(reader, scanner, extra);
     std::unique_ptr<AudioDecoder> decoder = MakeAudioDecoder(testDecoder);
     if (decoder->Create(LevelMeasurement::Callbacks(), &measurement) != 0) {
         info.status = AudioDecoderCreateFailed;
@@ -321,17 +339,17 @@ AudioStatus MeasureAudioLevels(StreamReader& reader, int timeLimitSeconds, Audio
         }
     }
     measurement.Conclude(info, format);
-    if (loudness) *loudness = measurement.ProgrammeFigures();
+    measurement.ConcludeExtras();
     if (info.status == AudioOk) TakeHeaderScan(scanner, info);
     return static_cast<AudioStatus>(info.status);
 }
 
 AudioStatus MeasureAudioLevels(const std::string& path, int streamId, const StreamExtent& extent,
                                int timeLimitSeconds, AudioStreamInfo& info,
-                               ProgrammeLoudnessFigures* loudness, AudioDecoder* decoder) {
+                               const ExtraMeasurements& extra, AudioDecoder* decoder) {
     StreamReader reader;
     reader.Open(path, streamId, extent);
-    AudioStatus status = MeasureAudioLevels(reader, timeLimitSeconds, info, loudness, decoder);
+    AudioStatus status = MeasureAudioLevels(reader, timeLimitSeconds, info, extra, decoder);
     reader.Close();
     return status;
 }

@@ -65,6 +65,9 @@ constexpr int32_t kLayerIII = 1;
 constexpr int32_t kLayerII = 2;
 constexpr int32_t kLayerI = 3;
 
+// The header mode of one channel (ISO/IEC 11172-3, 2.4.2.3); the other modes carry two.
+constexpr int32_t kModeSingleChannel = 3;
+
 // The header tables by ID bit (kIdIso11172 or kIdLowSamplingFrequencies).
 // Sampling frequency in Hz; 0 for index 3.
 int32_t SamplingFrequencyHz(int32_t idBit, int32_t samplingIndex);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <string>
 
@@ -18,6 +19,9 @@
 #include "report/report_log.h"
 
 namespace {
+
+// DualMonoAllowed 1 accepts two channels that carry one signal.
+constexpr int32_t kDualMonoAccepted = 1;
 
 const char* LayerText(int32_t layer) {
     switch (layer) {
@@ -129,10 +133,16 @@ void WriteClippedLine(const AudioReference& ref, const char* format, int32_t cli
     }
 }
 
+// "LABEL = not measured", an information line for each figure that needs decoded audio
+// where none was decoded.
+void WriteNotMeasured(std::initializer_list<const char*> labels) {
+    for (const char* label : labels) LogInfo("%s = not measured", label);
+}
+
 // A level line is judged when the stream was decoded; in header mode nothing was
 // measured, and the line says so without a check.
 bool WroteNotMeasured(const char* label, bool decoded) {
-    if (!decoded) LogInfo("%s = not measured", label);
+    if (!decoded) WriteNotMeasured({label});
     return !decoded;
 }
 
@@ -228,10 +238,8 @@ void WriteLoudnessLines(const AudioReference& ref, const ProgrammeLoudnessFigure
                         bool& failed) {
     if (!l.measured) {
         if (!JudgesLoudness(ref)) return;
-        for (const char* label : {"Integrated Loudness", "Loudness Range",
-                                  "Maximum Short-Term Loudness", "True Peak"}) {
-            LogInfo("%s = not measured", label);
-        }
+        WriteNotMeasured(
+            {"Integrated Loudness", "Loudness Range", "Maximum Short-Term Loudness", "True Peak"});
         return;
     }
     WriteIntegratedLine(ref, l, failed);
@@ -242,6 +250,88 @@ void WriteLoudnessLines(const AudioReference& ref, const ProgrammeLoudnessFigure
                    kRealNotSet, KeyOf(ref, &AudioReference::ShortTermLoudnessMax),
                    l.maxShortTermLufs, failed);
     WriteTruePeakLines(ref, l, failed);
+}
+
+// A key of the silence and phase lines is set; SilenceThreshold, which judges nothing,
+// counts too.
+bool SetsSilencePhaseKey(const AudioReference& ref) {
+    for (double key :
+         {ref.SilenceHeadMax, ref.SilenceTailMax, ref.SilenceThreshold, ref.PhaseCorrelationMin}) {
+        if (key < kRealNotSet) return true;
+    }
+    return ref.DualMonoAllowed != kNotSet;
+}
+
+void WriteSilenceLine(const char* label, RealProfileKey max, double seconds, bool& failed) {
+    CheckRangeReal(FormatReportLine("%s = %0.2f s", label, seconds), kRealNotSet, max, seconds,
+                   failed);
+}
+
+// Two decimals; a correlation that rounds to zero reads 0.00, never -0.00.
+double CorrelationShown(double correlation) { return std::round(correlation * 100) / 100 + 0.0; }
+
+// The whole stream's correlation, and its lowest second's when a second had sound in both
+// channels. The lower of the two is judged: one second in antiphase fails the spot however
+// well the rest carries the whole above the minimum, and the whole can read lower than any
+// second (channels that take turns carrying the sound).
+void WritePhaseLine(const AudioReference& ref, const SilencePhaseFigures& s, bool& failed) {
+    if (!s.correlation) {
+        LogInfo("Phase Correlation = not measured (silence)");
+        return;
+    }
+    std::string line =
+        FormatReportLine("Phase Correlation = %0.2f", CorrelationShown(*s.correlation));
+    double judged = *s.correlation;
+    if (s.lowestWindowCorrelation) {
+        line += FormatReportLine(" (lowest 1 s: %0.2f at %0.2f s)",
+                                 CorrelationShown(*s.lowestWindowCorrelation),
+                                 s.lowestWindowStartSeconds);
+        judged = std::min(judged, *s.lowestWindowCorrelation);
+    }
+    CheckRangeReal(line, KeyOf(ref, &AudioReference::PhaseCorrelationMin), kRealNotSet, judged,
+                   failed);
+}
+
+// Judged as a change of video format is: DualMonoAllowed 1 accepts dual mono, and either
+// value accepts two channels of their own.
+void WriteDualMonoLine(const AudioReference& ref, bool dualMono, bool& failed) {
+    ProfileKey key = KeyOf(ref, &AudioReference::DualMonoAllowed);
+    if (dualMono) {
+        CheckAcceptedWhenKeyIs("Dual Mono = Yes", key, kDualMonoAccepted, failed);
+    } else {
+        CheckHolds("Dual Mono = No", key, true, failed);
+    }
+}
+
+// Silence at the ends, and for two channels their phase correlation and dual mono, after
+// the loudness lines: written when the profile sets one of their keys, so that other
+// reports stay as they were; "not measured" lines when no audio was decoded.
+void WriteSilencePhaseLines(const AudioReference& ref, const AudioStreamInfo& a,
+                            const SilencePhaseFigures& s, bool& failed) {
+    if (!SetsSilencePhaseKey(ref)) return;
+    if (!s.measured) {
+        WriteNotMeasured({"Silence at Head", "Silence at Tail"});
+        if ((a.mode & 3) != kModeSingleChannel)
+            WriteNotMeasured({"Phase Correlation", "Dual Mono"});
+        return;
+    }
+    WriteSilenceLine("Silence at Head", KeyOf(ref, &AudioReference::SilenceHeadMax), s.headSeconds,
+                     failed);
+    WriteSilenceLine("Silence at Tail", KeyOf(ref, &AudioReference::SilenceTailMax), s.tailSeconds,
+                     failed);
+    if (s.channels != 2) return;
+    WritePhaseLine(ref, s, failed);
+    WriteDualMonoLine(ref, s.dualMono, failed);
+}
+
+// The keys that had the audio decoded for a profile that does not ask for decoding.
+std::string DecodedForKeysLine(const AudioReference& ref) {
+    bool loudness = JudgesLoudness(ref);
+    bool silencePhase = SetsSilencePhaseKey(ref);
+    const char* keys = !silencePhase ? "loudness"
+                       : loudness    ? "loudness, silence and phase"
+                                     : "silence and phase";
+    return FormatReportLine("Audio decoded for the %s keys (DecodeAudio is not 1)", keys);
 }
 
 double KeyOrNaN(double key) {
@@ -280,6 +370,7 @@ void WriteDetailLines(const AudioReference& ref, int id, const AudioPassRecord& 
     WriteHeaderLines(ref, a, run);
     WriteLevelLines(ref, a, decoded, run.failed);
     WriteLoudnessLines(ref, record.loudness, run.failed);
+    WriteSilencePhaseLines(ref, a, record.silencePhase, run.failed);
     TellLoudnessCurve(ref, id, record.loudness, listener);
 }
 
@@ -306,11 +397,16 @@ bool WriteStatusLine(int id, AudioStatus status, AudioPhaseResult& run) {
 }  // namespace
 
 bool DecodesAudio(const AudioReference& ref) {
-    return ref.DecodeAudio == kDecodeAudioOn || JudgesLoudness(ref);
+    return ref.DecodeAudio == kDecodeAudioOn || JudgesLoudness(ref) || SetsSilencePhaseKey(ref);
 }
 
 bool MeasuresLoudness(const AudioReference& ref, bool curveWanted) {
     return DecodesAudio(ref) && (JudgesLoudness(ref) || curveWanted);
+}
+
+std::optional<double> SilencePhaseThreshold(const AudioReference& ref) {
+    if (!SetsSilencePhaseKey(ref)) return std::nullopt;
+    return ref.SilenceThreshold < kRealNotSet ? ref.SilenceThreshold : kDefaultSilenceThresholdDbfs;
 }
 
 AudioPassRecord& AudioRecords::operator[](int streamId) { return records_[Index(streamId)]; }
@@ -331,13 +427,14 @@ AudioPhaseResult RunAudioPhase(const AudioReference& ref, const StreamIdTable& t
     LogInfo(" ");
     LogHeading("Begin Audio Streams Summary:");
     bool decode = DecodesAudio(ref);
-    // A set key is judged: loudness needs the decoded samples whatever DecodeAudio says.
+    // A set key is judged: loudness, silence and phase need the decoded samples whatever
+    // DecodeAudio says.
     bool anyStream = false;
     for (int id = kFirstAudioStreamId; id <= kLastAudioStreamId; ++id) {
         anyStream = anyStream || table.packetCount[id] > 0;
     }
     if (decode && ref.DecodeAudio != kDecodeAudioOn && anyStream) {
-        LogInfo("Audio decoded for the loudness keys (DecodeAudio is not 1)");
+        LogInfo("%s", DecodedForKeysLine(ref).c_str());
     }
     for (int id = kFirstAudioStreamId; id <= kLastAudioStreamId; ++id) {
         if (table.packetCount[id] == 0) continue;

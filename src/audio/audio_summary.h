@@ -7,10 +7,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "audio/audio_stream_info.h"
 #include "audio/programme_loudness.h"
+#include "audio/silence_phase.h"
 #include "input/pes_header.h"
 
 struct StreamIdTable;
@@ -21,6 +23,7 @@ class LoudnessListener;
 struct AudioPassRecord {
     AudioStreamInfo info{};
     ProgrammeLoudnessFigures loudness;  // `measured` false where it was not asked for
+    SilencePhaseFigures silencePhase;   // the same
 };
 
 class AudioRecords {
@@ -44,13 +47,16 @@ struct AudioPhaseResult {
 };
 
 struct AudioReference;
-// DecodeAudio=1, or a loudness key that needs the decoded samples: the streams are decoded
-// and their levels measured.
+// DecodeAudio=1, or a loudness, silence or phase key that needs the decoded samples: the
+// streams are decoded and their levels measured.
 bool DecodesAudio(const AudioReference& ref);
 // Decoded streams get their BS.1770 programme loudness measured (it costs more than the
 // decoding) when the profile judges it or the front end wants the loudness curve
 // (zembra-cli --loudness).
 bool MeasuresLoudness(const AudioReference& ref, bool curveWanted);
+// The threshold (dBFS) that decoded streams get their silence, phase correlation and dual
+// mono measured against, when the profile sets one of their keys; none otherwise.
+std::optional<double> SilencePhaseThreshold(const AudioReference& ref);
 
 // Writes the section, judged by `ref`, once the first pass has ended: `finishPass(id)`
 // waits for the stream's pass (decoding, or the header scan alone) and returns its status,

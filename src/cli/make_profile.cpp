@@ -96,15 +96,22 @@ Learned LearnedOf(const std::string& section, const std::string& key) {
     return rule ? rule->learned : Learned::Measured;
 }
 
-// The loudness a broadcaster asks for is its own choice, never the reference's: no line of
-// the measuring run names these keys, so their comments are written here. The figures are
-// EBU R 128 (with R 128 s1 for short-form content) and ATSC A/85, as data/profiles sets them.
-constexpr std::pair<std::string_view, std::string_view> kLoudnessKeys[] = {
+// What a broadcaster asks of the sound (its loudness, the silence at its ends, its phase) is
+// its own choice, never the reference's: no line of the measuring run names these keys, so
+// their comments are written here. The loudness figures are EBU R 128 (with R 128 s1 for
+// short-form content) and ATSC A/85, as data/profiles sets them.
+constexpr std::pair<std::string_view, std::string_view> kHouseRuleKeys[] = {
     {"LoudnessTarget", "the house target goes here (EBU R 128: -23 LUFS, ATSC A/85: -24 LKFS)"},
     {"LoudnessTolerance", "it goes with LoudnessTarget (EBU R 128: 0.5 LU, ATSC A/85: 2 LU)"},
     {"TruePeakMax", "it depends on the content (EBU R 128: at most -1 dBTP, ATSC A/85: -2 dBTP)"},
     {"LoudnessRangeMax", kContent},
     {"ShortTermLoudnessMax", "it depends on the content (EBU R 128 s1: at most -18 LUFS)"},
+    {"SilenceHeadMax", "the house rule goes here: the silence a spot may start with"},
+    {"SilenceTailMax", "the house rule goes here: the silence a spot may end with"},
+    {"SilenceThreshold", "silence is below -60 dBFS unless it is set"},
+    {"PhaseCorrelationMin",
+     "the house rule goes here (+1 mono-compatible, 0 unrelated, -1 antiphase)"},
+    {"DualMonoAllowed", "the house rule goes here (0 fails a mono spot delivered as stereo)"},
 };
 
 struct KeyValue {
@@ -494,7 +501,7 @@ std::string ProfileText(const RunResult& reference) {
     if (!reference.audioStreams.empty()) {
         builder.SetText("Audio", "DecodeAudio", std::to_string(kDecodeAudioOn),
                         "the audio is decoded: clipping is judged, its levels are information");
-        for (const auto& [key, why] : kLoudnessKeys) {
+        for (const auto& [key, why] : kHouseRuleKeys) {
             builder.LeaveOut("Audio", std::string(key), std::string(why));
         }
     }

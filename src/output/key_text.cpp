@@ -20,7 +20,7 @@ std::string KeyValueText(const JudgedValue& value) {
     std::string meaning = KeyMeaning(value.key, value.value);
     if (!meaning.empty()) return text + ": " + meaning;
     std::string unit = KeyUnit(value.key);
-    if (unit.empty() || unit == "code" || unit == "count") return text;
+    if (unit.empty() || unit == "code" || unit == "count" || unit == "coefficient") return text;
     return text + " " + unit;
 }
 

@@ -469,6 +469,41 @@ LoudnessFigures LoudnessFromJson(int id, const json& j) {
     return l;
 }
 
+// A correlation of silence, which has none, is null.
+json SilenceAndPhaseJson(const SilenceAndPhase& s) {
+    json j = {{"thresholdDbfs", s.thresholdDbfs},
+              {"silenceHeadSeconds", s.silenceHeadSeconds},
+              {"silenceTailSeconds", s.silenceTailSeconds}};
+    if (!s.phase) return j;
+    const ChannelPhase& p = *s.phase;
+    json phase = {{"correlation", p.correlation ? json(*p.correlation) : json(nullptr)}};
+    if (p.lowestWindow) {
+        phase["lowestWindow"] = {{"correlation", p.lowestWindow->correlation},
+                                 {"startSeconds", p.lowestWindow->startSeconds}};
+    }
+    phase["dualMono"] = p.dualMono;
+    j["phase"] = phase;
+    return j;
+}
+
+SilenceAndPhase SilenceAndPhaseFromJson(const json& j) {
+    SilenceAndPhase s;
+    j.at("thresholdDbfs").get_to(s.thresholdDbfs);
+    j.at("silenceHeadSeconds").get_to(s.silenceHeadSeconds);
+    j.at("silenceTailSeconds").get_to(s.silenceTailSeconds);
+    if (!j.contains("phase")) return s;
+    const json& phase = j.at("phase");
+    ChannelPhase& p = s.phase.emplace();
+    if (!phase.at("correlation").is_null()) p.correlation = phase.at("correlation").get<double>();
+    if (phase.contains("lowestWindow")) {
+        const json& window = phase.at("lowestWindow");
+        p.lowestWindow = CorrelationWindow{window.at("correlation").get<double>(),
+                                           window.at("startSeconds").get<double>()};
+    }
+    phase.at("dualMono").get_to(p.dualMono);
+    return s;
+}
+
 json AudioJson(const AudioStreamFigures& a, bool curve) {
     json j = {{"id", a.id},
               {"status", a.status},
@@ -487,7 +522,8 @@ json AudioJson(const AudioStreamFigures& a, bool curve) {
               {"firstPtsMs", a.firstPtsMs},
               {"decoded", a.decoded}};
     if (a.levels) j["levels"] = LevelsJson(*a.levels);
-    if (a.loudness) j["loudness"] = LoudnessJson(*a.loudness, curve);
+    if (a.silenceAndPhase) j["silenceAndPhase"] = SilenceAndPhaseJson(*a.silenceAndPhase);
+    if (a.loudness) j["loudness"] = LoudnessJson(*a.loudness, curve);  // last: see WriteAudio
     return j;
 }
 
@@ -510,6 +546,9 @@ AudioStreamFigures AudioFromJson(const json& j) {
     j.at("firstPtsMs").get_to(a.firstPtsMs);
     j.at("decoded").get_to(a.decoded);
     if (j.contains("levels")) a.levels = LevelsFromJson(j.at("levels"));
+    if (j.contains("silenceAndPhase")) {
+        a.silenceAndPhase = SilenceAndPhaseFromJson(j.at("silenceAndPhase"));
+    }
     if (j.contains("loudness")) a.loudness = LoudnessFromJson(a.id, j.at("loudness"));
     return a;
 }

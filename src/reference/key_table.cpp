@@ -108,6 +108,9 @@ constexpr Accepted kSeconds = Range(0, 3600, "seconds from 0 to 3600");
 constexpr Accepted kPercent = Range(0, 100, "percent from 0 to 100");
 constexpr Accepted kFlashCheck =
     Range(0, 1, "1 (more than three flashes in a second fail) or 0 (the flashes are shown)");
+constexpr Accepted kSilenceThreshold = Range(-120, 0, "dBFS from -120 to 0");
+constexpr Accepted kCorrelation = Range(-1, 1, "a correlation from -1 (antiphase) to 1 (in phase)");
+constexpr Accepted kDualMono = Range(0, 1, "1 (dual mono passes) or 0 (it fails)");
 constexpr Accepted kSpotLength =
     Range(1, 3600, "whole seconds from 1 to 3600 separated by commas, such as 10,15,20,30,60");
 
@@ -140,6 +143,7 @@ constexpr CodeName kQuantiserScales[] = {{0, "linear"}, {1, "nonlinear"}};
 constexpr CodeName kScans[] = {{0, "zigzag"}, {1, "alternate"}};
 constexpr CodeName kFrameKinds[] = {{0, "interlaced"}, {1, "progressive"}};
 constexpr CodeName kFormatChangeNames[] = {{0, "no format change"}, {1, "format changes accepted"}};
+constexpr CodeName kDualMonoNames[] = {{0, "no dual mono"}, {1, "dual mono accepted"}};
 constexpr CodeName kDcPrecisions[] = {{0, "8 bits"}, {1, "9 bits"}, {2, "10 bits"}, {3, "11 bits"}};
 
 // The audio modes a Mode mask accepts (ISO/IEC 11172-3, 2.4.2.3 mode, one bit each).
@@ -393,6 +397,22 @@ constexpr KeyRow kKeys[] = {
      "LU (decode mode; measures loudness)"},
     {"Audio", "ShortTermLoudnessMax", &AudioReference::ShortTermLoudnessMax, kRealNotSet, "LUFS",
      &kLufs, "LUFS (decode mode; measures loudness)"},
+    {"Audio", "SilenceHeadMax", &AudioReference::SilenceHeadMax, kRealNotSet, "s", &kSeconds,
+     "seconds of silence before the first sound (decode mode; measures silence and phase)"},
+    {"Audio", "SilenceTailMax", &AudioReference::SilenceTailMax, kRealNotSet, "s", &kSeconds,
+     "seconds of silence after the last sound (decode mode; measures silence and phase)"},
+    {"Audio", "SilenceThreshold", &AudioReference::SilenceThreshold, kRealNotSet, "dBFS",
+     &kSilenceThreshold,
+     "dBFS a sample must reach to be sound rather than silence; judges no line; not set: -60 "
+     "(decode mode; measures silence and phase)"},
+    {"Audio", "PhaseCorrelationMin", &AudioReference::PhaseCorrelationMin, kRealNotSet,
+     "coefficient", &kCorrelation,
+     "the least phase correlation of the two channels, over the whole stream and over each "
+     "second: +1 in phase, 0 unrelated, -1 antiphase (decode mode; measures silence and phase)"},
+    {"Audio", "DualMonoAllowed", &AudioReference::DualMonoAllowed, kNotSet, "code", &kDualMono,
+     "0 fails two channels that carry one signal (a mono spot delivered as stereo); 1 accepts "
+     "them (decode mode; measures silence and phase)",
+     KeyLimit::Written, kDualMonoNames},
 };
 
 template <typename Field>
@@ -411,15 +431,31 @@ constexpr bool EachFieldAndNameOnce() {
     return true;
 }
 
+// Converts to the type of any field: braces holding n of these initialise an aggregate of at
+// least n fields. Named only where nothing is evaluated.
+struct AnyField {
+    template <typename T>
+    constexpr operator T() const;
+};
+
+// The fields of an aggregate of single values, whatever padding lies between them.
+template <typename Aggregate, typename... Fields>
+constexpr size_t FieldCount() {
+    if constexpr (requires { Aggregate{Fields{}..., AnyField{}}; }) {
+        return FieldCount<Aggregate, Fields..., AnyField>();
+    } else {
+        return sizeof...(Fields);
+    }
+}
+
 // Every field has exactly one row, so no field is missed by the loader and KeyOf finds each;
-// a name is one key whatever its section, so KeyUnit needs no section. (The sizes assume
-// fields without padding between them, as they are laid out now.)
+// a name is one key whatever its section, so KeyUnit needs no section.
 static_assert(EachFieldAndNameOnce());
-static_assert(sizeof(SystemReference) == RowsOf<int32_t SystemReference::*>() * sizeof(int32_t));
-static_assert(sizeof(VideoReference) == RowsOf<int32_t VideoReference::*>() * sizeof(int32_t) +
-                                            RowsOf<double VideoReference::*>() * sizeof(double));
-static_assert(sizeof(AudioReference) == RowsOf<int32_t AudioReference::*>() * sizeof(int32_t) +
-                                            RowsOf<double AudioReference::*>() * sizeof(double));
+static_assert(FieldCount<SystemReference>() == RowsOf<int32_t SystemReference::*>());
+static_assert(FieldCount<VideoReference>() ==
+              RowsOf<int32_t VideoReference::*>() + RowsOf<double VideoReference::*>());
+static_assert(FieldCount<AudioReference>() ==
+              RowsOf<int32_t AudioReference::*>() + RowsOf<double AudioReference::*>());
 static_assert(RowsOf<std::vector<int32_t> ReferenceProfileData::*>() == 1);
 
 }  // namespace

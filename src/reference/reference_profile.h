@@ -118,6 +118,13 @@ struct AudioReference {
     double TruePeakMax;           // dBTP, each channel
     double LoudnessRangeMax;      // LU
     double ShortTermLoudnessMax;  // LUFS
+    // Silence at the ends of each stream, and how its two channels relate.
+    double SilenceHeadMax;       // s
+    double SilenceTailMax;       // s
+    double SilenceThreshold;     // dBFS a sample reaches to be sound; a setting, not a limit
+    double PhaseCorrelationMin;  // -1 to +1
+    // 0: two channels that carry one signal fail; 1: accepted
+    int32_t DualMonoAllowed;
 };
 
 // The absolute gate of ITU-R BS.1770-4 (2.8), below which no block counts: the least

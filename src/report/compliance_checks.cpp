@@ -135,6 +135,11 @@ void CheckRangeReal(const std::string& line, RealProfileKey min, RealProfileKey 
     JudgeRealRange(line, Limit(min.name, min.value), Limit(max.name, max.value), measured, failed);
 }
 
+void CheckRangeReal(const std::string& line, RealProfileKey min, double max, double measured,
+                    bool& failed) {
+    JudgeRealRange(line, Limit(min.name, min.value), Limit({}, max), measured, failed);
+}
+
 void CheckRangeRealWithTolerance(const std::string& line, RealProfileKey reference,
                                  RealProfileKey tolerance, double measured, bool& failed) {
     JudgeRealRange(line, Limit(reference.name, reference.value),

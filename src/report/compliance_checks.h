@@ -72,6 +72,8 @@ void CheckRangeReal(const std::string& line, double min, RealProfileKey max, dou
 // The same with a key on each side.
 void CheckRangeReal(const std::string& line, RealProfileKey min, RealProfileKey max,
                     double measured, bool& failed);
+void CheckRangeReal(const std::string& line, RealProfileKey min, double max, double measured,
+                    bool& failed);
 // The same between `reference` and reference + tolerance.
 void CheckRangeRealWithTolerance(const std::string& line, RealProfileKey reference,
                                  RealProfileKey tolerance, double measured, bool& failed);

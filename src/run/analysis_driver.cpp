@@ -349,6 +349,7 @@ void RunAnalysis(RunContext& run, const char* path, const RunOptions& options) {
     const ReferenceProfileData& profile = run.profile;
     StreamPasses passes(run.records, state.timeLimitSeconds, DecodesAudio(profile.audio),
                         MeasuresLoudness(profile.audio, options.loudnessCurves),
+                        SilencePhaseThreshold(profile.audio),
                         PictureSettingsFor(profile.video, options));
     run.table = ScanProgramStream(run.file, path, state.timeLimitSeconds, &passes.FanOut());
     if (IsCancelRequested()) NoteCancelledPhase(state, "the program stream pass");

@@ -7,6 +7,7 @@
 #include "audio/audio_stream_info.h"
 #include "audio/audio_summary.h"
 #include "audio/programme_loudness.h"
+#include "audio/silence_phase.h"
 #include "input/pes_header.h"
 #include "input/program_stream_walker.h"
 #include "program/program_stream_scan.h"
@@ -167,6 +168,17 @@ LoudnessFigures Loudness(int id, const ProgrammeLoudnessFigures& l, bool curve) 
     return f;
 }
 
+SilenceAndPhase SilenceAndPhaseOf(const SilencePhaseFigures& s) {
+    SilenceAndPhase f{s.thresholdDbfs, s.headSeconds, s.tailSeconds, std::nullopt};
+    if (s.channels != 2) return f;
+    f.phase = ChannelPhase{s.correlation, std::nullopt, s.dualMono};
+    if (s.lowestWindowCorrelation) {
+        f.phase->lowestWindow =
+            CorrelationWindow{*s.lowestWindowCorrelation, s.lowestWindowStartSeconds};
+    }
+    return f;
+}
+
 void TakeStreamFigures(const RunContext& run, RunResult& result, std::vector<VideoSeries> series,
                        bool loudnessCurves) {
     const StreamIdTable& table = run.table;
@@ -194,6 +206,9 @@ void TakeStreamFigures(const RunContext& run, RunResult& result, std::vector<Vid
         AudioStreamFigures audio = AudioFigures(id, record.info, decoded, table);
         const ProgrammeLoudnessFigures& loudness = record.loudness;
         if (decoded && loudness.measured) audio.loudness = Loudness(id, loudness, loudnessCurves);
+        if (decoded && record.silencePhase.measured) {
+            audio.silenceAndPhase = SilenceAndPhaseOf(record.silencePhase);
+        }
         result.audioStreams.push_back(std::move(audio));
     }
 }

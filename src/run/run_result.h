@@ -195,6 +195,36 @@ struct LoudnessFigures {
     bool operator==(const LoudnessFigures&) const = default;
 };
 
+// The lowest phase correlation of a whole second, and when that second starts.
+struct CorrelationWindow {
+    double correlation = 0;
+    double startSeconds = 0;
+
+    bool operator==(const CorrelationWindow&) const = default;
+};
+
+// How the two channels of a stream relate: their phase correlation over the whole stream
+// (+1 in phase, 0 unrelated, -1 antiphase), none where a channel is silent throughout; and
+// whether they carry one signal.
+struct ChannelPhase {
+    std::optional<double> correlation;
+    std::optional<CorrelationWindow> lowestWindow;  // none: no second with sound in both
+    bool dualMono = false;
+
+    bool operator==(const ChannelPhase&) const = default;
+};
+
+// Silence at the ends of a decoded stream, against the threshold a sample must reach to be
+// sound, and the phase of its two channels.
+struct SilenceAndPhase {
+    double thresholdDbfs = 0;
+    double silenceHeadSeconds = 0;
+    double silenceTailSeconds = 0;
+    std::optional<ChannelPhase> phase;  // two channels only
+
+    bool operator==(const SilenceAndPhase&) const = default;
+};
+
 struct AudioStreamFigures {
     int id = 0;
     int32_t status = 0;
@@ -213,7 +243,8 @@ struct AudioStreamFigures {
     double firstPtsMs = 0;
     bool decoded = false;
     std::optional<AudioLevels> levels;        // decoded
-    std::optional<LoudnessFigures> loudness;  // decoded and measured
+    std::optional<SilenceAndPhase> silenceAndPhase;  // decoded and measured
+    std::optional<LoudnessFigures> loudness;         // decoded and measured
 
     bool operator==(const AudioStreamFigures&) const = default;
 };

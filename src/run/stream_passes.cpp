@@ -33,11 +33,13 @@ struct StreamPasses::Pass {
 };
 
 StreamPasses::StreamPasses(StreamRecords& records, int timeLimitSeconds, bool decodeAudio,
-                           bool measureLoudness, std::optional<PictureSettings> pictures)
+                           bool measureLoudness, std::optional<double> silenceThresholdDbfs,
+                           std::optional<PictureSettings> pictures)
     : records_(records),
       timeLimitSeconds_(timeLimitSeconds),
       decodeAudio_(decodeAudio),
       measureLoudness_(measureLoudness),
+      silenceThresholdDbfs_(silenceThresholdDbfs),
       pictures_(pictures),
       recordVideoEvents_(IsVideoListenerRegistered()),
       keepVbvSamples_(CurrentVideoListener().KeepsVbvSamples()),
@@ -74,9 +76,9 @@ void StreamPasses::Run(Pass& pass, uint8_t id) {
             reader.Open(*pass.queue);
             AudioPassRecord& record = records_.audio[id];
             pass.status = static_cast<uint32_t>(
-                decodeAudio_ ? MeasureAudioLevels(reader, timeLimitSeconds_, record.info,
-                                                  measureLoudness_ ? &record.loudness : nullptr)
-                             : ScanAudioHeaders(reader, record.info));
+                decodeAudio_
+                    ? MeasureAudioLevels(reader, timeLimitSeconds_, record.info, ExtrasInto(record))
+                    : ScanAudioHeaders(reader, record.info));
         }
     } catch (const std::bad_alloc&) {
         pass.status = kPassFailed;
@@ -107,6 +109,16 @@ uint32_t StreamPasses::RunVideoPass(Pass& pass, uint8_t id) {
     decoder.Finish();
     records_.pictures[id] = analysis.Finish(decoder.Errors());
     return status;
+}
+
+ExtraMeasurements StreamPasses::ExtrasInto(AudioPassRecord& record) const {
+    ExtraMeasurements extra;
+    if (measureLoudness_) extra.loudness = &record.loudness;
+    if (silenceThresholdDbfs_) {
+        extra.silencePhase = &record.silencePhase;
+        extra.silenceThresholdDbfs = *silenceThresholdDbfs_;
+    }
+    return extra;
 }
 
 StreamPasses::Pass* StreamPasses::Finish(int id) {

@@ -15,6 +15,8 @@
 #include "picture/picture_summary.h"
 #include "video/video_statistics.h"
 
+struct ExtraMeasurements;
+
 // What the passes measured, each stream's in its own record.
 struct StreamRecords {
     VideoRecords video;
@@ -25,10 +27,14 @@ struct StreamRecords {
 class StreamPasses {
   public:
     // `measureLoudness`: decoded audio streams get their BS.1770 loudness measured too;
-    // `pictures`: the video streams' pictures are decoded and measured with these settings.
-    // Each pass writes its stream's record in `records`, which must outlive the passes.
+    // `silenceThresholdDbfs`: their silence, phase correlation and dual mono, against that
+    // threshold; `pictures`: the video streams' pictures are decoded and measured with these
+    // settings. Each pass writes its stream's record in `records`, which must outlive the
+    // passes.
     StreamPasses(StreamRecords& records, int timeLimitSeconds, bool decodeAudio,
-                 bool measureLoudness = false, std::optional<PictureSettings> pictures = {});
+                 bool measureLoudness = false,
+                 std::optional<double> silenceThresholdDbfs = std::nullopt,
+                 std::optional<PictureSettings> pictures = {});
     // Ends every pass still running (its stream ends where the first pass stopped) and
     // waits for it.
     ~StreamPasses();
@@ -47,12 +53,14 @@ class StreamPasses {
     void Start(uint8_t id, PayloadQueue& queue);
     void Run(Pass& pass, uint8_t id);
     uint32_t RunVideoPass(Pass& pass, uint8_t id);
+    ExtraMeasurements ExtrasInto(AudioPassRecord& record) const;
     Pass* Finish(int id);
 
     StreamRecords& records_;
     int timeLimitSeconds_;
     bool decodeAudio_;
     bool measureLoudness_;
+    std::optional<double> silenceThresholdDbfs_;
     std::optional<PictureSettings> pictures_;
     bool recordVideoEvents_;
     bool keepVbvSamples_;  // the registered listener keeps the buffer model's samples

@@ -94,8 +94,8 @@ class LevelsTest : public ::testing::Test {
         path_ = dir_.Write("a.mpg", PacketizeAudio(es));
         scanned_ = ScanProgramStream(path_, 0);
     }
-    const AudioStreamInfo& Measure(int timeLimit = 0) {
-        MeasureAudioLevels(path_, 0xC0, StreamExtentOf(scanned_, 0xC0), timeLimit, info_, nullptr,
+    const AudioStreamInfo& Measure(int timeLimit = 0, const ExtraMeasurements& extra = {}) {
+        MeasureAudioLevels(path_, 0xC0, StreamExtentOf(scanned_, 0xC0), timeLimit, info_, extra,
                            &decoder_);
         return info_;
     }
@@ -146,6 +146,40 @@ TEST_F(LevelsTest, ConstantOffsetGivesItsDcLevel) {
     EXPECT_EQ("-80.8", FormatLevel(a.dcLeft));
     EXPECT_DOUBLE_EQ(-100.0, a.dcRight);
     EXPECT_NEAR(20 * std::log10(0.001 / 32768), a.peakRight, 1e-9);
+}
+
+// Asked for, silence and phase are measured on the decoded blocks against the threshold
+// given: 0.1 s of digital silence, 100 frames in antiphase at -50.3 dBFS, then 0.05 s at
+// -64.3 dBFS, which is sound only to the lower threshold.
+TEST_F(LevelsTest, SilenceAndPhaseOfTheDecodedBlocksWhenAskedFor) {
+    struct Case {
+        double thresholdDbfs;
+        double tailSeconds;
+    };
+    for (const Case& c : {Case{-60, 0.05}, Case{-70, 0}}) {
+        decoder_.blocks = {Pcm(Repeat(2400, 0, 0)), Pcm(Repeat(2400, 0, 0)),
+                           Pcm(Repeat(100, 100, -100)), Pcm(Repeat(2400, 20, 20))};
+        SilencePhaseFigures figures;
+        Measure(0, {.silencePhase = &figures, .silenceThresholdDbfs = c.thresholdDbfs});
+        ASSERT_TRUE(figures.measured) << c.thresholdDbfs;
+        EXPECT_EQ(2, figures.channels);
+        EXPECT_DOUBLE_EQ(c.thresholdDbfs, figures.thresholdDbfs);
+        EXPECT_DOUBLE_EQ(0.1, figures.headSeconds) << c.thresholdDbfs;
+        EXPECT_DOUBLE_EQ(c.tailSeconds, figures.tailSeconds) << c.thresholdDbfs;
+        ASSERT_TRUE(figures.correlation) << c.thresholdDbfs;
+        EXPECT_LT(*figures.correlation, 0) << c.thresholdDbfs;
+    }
+    // Not asked for, the figures are left alone; nothing decoded, nothing measured.
+    decoder_.blocks = {Pcm(Repeat(100, 100, 100))};
+    SilencePhaseFigures untouched;
+    untouched.headSeconds = 7;
+    Measure();
+    EXPECT_DOUBLE_EQ(7, untouched.headSeconds);
+    SilencePhaseFigures none;
+    none.measured = true;
+    decoder_.blocks.clear();
+    Measure(0, {.silencePhase = &none});
+    EXPECT_FALSE(none.measured);
 }
 
 TEST_F(LevelsTest, LongStreamsWithAnOffsetKeepTheirDcLevel) {

@@ -317,7 +317,7 @@ TEST_F(AudioSummaryTest, DecoderThatCannotBeCreated) {
     StreamIdTable table = ScanProgramStream(path, 0);
     AudioStreamInfo info{};
     AudioStatus status =
-        MeasureAudioLevels(path, 0xC0, StreamExtentOf(table, 0xC0), 0, info, nullptr, &refusing);
+        MeasureAudioLevels(path, 0xC0, StreamExtentOf(table, 0xC0), 0, info, {}, &refusing);
     EXPECT_EQ(AudioDecoderCreateFailed, status);
 
     LoadReferenceProfileFrom(dir_.WriteText("MpegReference.ini", "[Audio]\nDecodeAudio=1\n"));
@@ -468,6 +468,208 @@ TEST_F(AudioSummaryTest, LoudnessLinesAgainstTheirKeys) {
             EXPECT_EQ(*c.integrated, integrated->colour) << c.name;
         }
     }
+}
+
+// The silence and phase lines as a stream's figures and the profile make them: records made
+// here go through the audio phase, which writes the lines after the loudness lines.
+class SilencePhaseLinesTest : public ::testing::Test {
+  protected:
+    struct Line {
+        LineKind kind;
+        std::string text;
+        bool operator==(const Line&) const = default;
+    };
+    // The lines from "Silence at Head" to the section's end, of one stream whose header mode
+    // is `mode` and whose pass measured `figures`.
+    std::vector<Line> Lines(const SilencePhaseFigures& figures, const std::string& audioKeys,
+                            int32_t mode = 0) {
+        LoadReferenceProfileFrom(dir_.WriteText("MpegReference.ini", "[Audio]\n" + audioKeys));
+        StreamIdTable table = EmptyStreamIdTable();
+        table.packetCount[0xC0] = 1;
+        AudioRecords records;
+        records[0xC0].info.status = AudioOk;
+        records[0xC0].info.layer = kLayerII;  // the reserved layer would fail the file
+        records[0xC0].info.mode = mode;
+        records[0xC0].silencePhase = figures;
+        LoudnessListener unheard;
+        ClearReport();
+        failed_ = RunAudioPhase(ReferenceProfile.audio, table, records, unheard, [](int) {
+                      return AudioOk;
+                  }).failed;
+        std::vector<Line> lines;
+        for (const ReportLine& line : bound_.sink.Lines()) {
+            if (line.text.starts_with("Silence at Head") || !lines.empty()) {
+                lines.push_back({line.kind, line.text});
+            }
+        }
+        if (!lines.empty()) lines.pop_back();  // "End Audio Streams Summary."
+        return lines;
+    }
+    TempDir dir_;
+    BoundSink bound_;
+    bool failed_ = false;
+};
+
+SilencePhaseFigures Stereo(double head, double tail, std::optional<double> correlation,
+                           std::optional<double> lowest = std::nullopt, double lowestAt = 0,
+                           bool dualMono = false) {
+    SilencePhaseFigures f;
+    f.measured = true;
+    f.channels = 2;
+    f.headSeconds = head;
+    f.tailSeconds = tail;
+    f.correlation = correlation;
+    f.lowestWindowCorrelation = lowest;
+    f.lowestWindowStartSeconds = lowestAt;
+    f.dualMono = dualMono;
+    return f;
+}
+
+TEST_F(SilencePhaseLinesTest, LinesAgainstTheirKeys) {
+    using K = LineKind;
+    const SilencePhaseFigures spot = Stereo(0.5, 0.254, 0.92, -0.35, 4);
+    const SilencePhaseFigures dualMono = Stereo(0, 0.004, 1, 1, 0, true);
+    SilencePhaseFigures mono = Stereo(0.5, 0.254, std::nullopt);
+    mono.channels = 1;
+    struct Case {
+        const char* name;
+        SilencePhaseFigures figures;
+        std::string keys;
+        std::vector<Line> lines;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"every key judging",
+         spot,
+         "SilenceHeadMax=0.5\nSilenceTailMax=0.2\nPhaseCorrelationMin=0\nDualMonoAllowed=0\n",
+         {{K::Pass, "Silence at Head = 0.50 s"},
+          {K::Fail, "*Silence at Tail = 0.25 s"},
+          // Below a minimum: a warning that fails the file, as the other real minimums.
+          {K::Warning, "*Phase Correlation = 0.92 (lowest 1 s: -0.35 at 4.00 s)"},
+          {K::Pass, "Dual Mono = No"}},
+         true},
+        {"the threshold alone judges nothing",
+         spot,
+         "SilenceThreshold=-50\n",
+         {{K::Info, "Silence at Head = 0.50 s"},
+          {K::Info, "Silence at Tail = 0.25 s"},
+          {K::Info, "Phase Correlation = 0.92 (lowest 1 s: -0.35 at 4.00 s)"},
+          {K::Info, "Dual Mono = No"}},
+         false},
+        {"dual mono refused",
+         dualMono,
+         "DualMonoAllowed=0\n",
+         {{K::Info, "Silence at Head = 0.00 s"},
+          {K::Info, "Silence at Tail = 0.00 s"},
+          {K::Info, "Phase Correlation = 1.00 (lowest 1 s: 1.00 at 0.00 s)"},
+          {K::Fail, "*Dual Mono = Yes"}},
+         true},
+        {"dual mono accepted",
+         dualMono,
+         "DualMonoAllowed=1\n",
+         {{K::Info, "Silence at Head = 0.00 s"},
+          {K::Info, "Silence at Tail = 0.00 s"},
+          {K::Info, "Phase Correlation = 1.00 (lowest 1 s: 1.00 at 0.00 s)"},
+          {K::Pass, "Dual Mono = Yes"}},
+         false},
+        // The lower of the whole stream and its lowest second is judged, whichever it is.
+        {"the whole below the minimum",
+         Stereo(0, 0, 0.2, 0.9, 2),
+         "PhaseCorrelationMin=0.5\n",
+         {{K::Info, "Silence at Head = 0.00 s"},
+          {K::Info, "Silence at Tail = 0.00 s"},
+          {K::Warning, "*Phase Correlation = 0.20 (lowest 1 s: 0.90 at 2.00 s)"},
+          {K::Info, "Dual Mono = No"}},
+         true},
+        {"a second below the minimum",
+         Stereo(0, 0, 0.9, 0.2, 2),
+         "PhaseCorrelationMin=0.5\n",
+         {{K::Info, "Silence at Head = 0.00 s"},
+          {K::Info, "Silence at Tail = 0.00 s"},
+          {K::Warning, "*Phase Correlation = 0.90 (lowest 1 s: 0.20 at 2.00 s)"},
+          {K::Info, "Dual Mono = No"}},
+         true},
+        {"no whole second measured",
+         Stereo(0, 0, -0.004),
+         "PhaseCorrelationMin=-0.5\n",
+         {{K::Info, "Silence at Head = 0.00 s"},
+          {K::Info, "Silence at Tail = 0.00 s"},
+          {K::Pass, "Phase Correlation = 0.00"},
+          {K::Info, "Dual Mono = No"}},
+         false},
+        // Silence has no correlation: nothing to judge.
+        {"silence",
+         Stereo(2.02, 2.02, std::nullopt),
+         "SilenceHeadMax=3\nPhaseCorrelationMin=0.5\n",
+         {{K::Pass, "Silence at Head = 2.02 s"},
+          {K::Info, "Silence at Tail = 2.02 s"},
+          {K::Info, "Phase Correlation = not measured (silence)"},
+          {K::Info, "Dual Mono = No"}},
+         false},
+        {"one channel",
+         mono,
+         "PhaseCorrelationMin=0.5\nDualMonoAllowed=0\n",
+         {{K::Info, "Silence at Head = 0.50 s"}, {K::Info, "Silence at Tail = 0.25 s"}},
+         false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.lines, Lines(c.figures, c.keys)) << c.name;
+        EXPECT_EQ(c.failed, failed_) << c.name;
+    }
+}
+
+// Nothing decoded: "not measured" lines, for two channels or one as the header's mode says.
+TEST_F(SilencePhaseLinesTest, NotMeasuredWithoutDecodedAudio) {
+    using K = LineKind;
+    const SilencePhaseFigures none;
+    EXPECT_EQ((std::vector<Line>{{K::Info, "Silence at Head = not measured"},
+                                 {K::Info, "Silence at Tail = not measured"},
+                                 {K::Info, "Phase Correlation = not measured"},
+                                 {K::Info, "Dual Mono = not measured"}}),
+              Lines(none, "SilenceHeadMax=1\nDualMonoAllowed=0\n"));
+    EXPECT_FALSE(failed_);
+    EXPECT_EQ((std::vector<Line>{{K::Info, "Silence at Head = not measured"},
+                                 {K::Info, "Silence at Tail = not measured"}}),
+              Lines(none, "SilenceHeadMax=1\n", kModeSingleChannel));
+}
+
+// Only a profile that sets one of the five keys has the lines, and any of them decodes the
+// audio; the section's first line names the keys that did when DecodeAudio is not 1.
+TEST_F(AudioSummaryTest, ASilenceOrPhaseKeyDecodesTheAudio) {
+    const Bytes sample = ReadFileBytes(ZEMBRA_DATA_DIR "/sample.mpg");
+    struct Case {
+        std::string keys;
+        std::string firstLine;
+        bool lines;
+    };
+    const std::string stream = "Elementary Stream C0 is a MPEG Audio Stream";
+    const Case cases[] = {
+        {"DecodeAudio=0\nSilenceThreshold=-60\n",
+         "Audio decoded for the silence and phase keys (DecodeAudio is not 1)", true},
+        {"DualMonoAllowed=1\n",
+         "Audio decoded for the silence and phase keys (DecodeAudio is not 1)", true},
+        {"TruePeakMax=-1\nPhaseCorrelationMin=0\n",
+         "Audio decoded for the loudness, silence and phase keys (DecodeAudio is not 1)", true},
+        {"TruePeakMax=-1\n", "Audio decoded for the loudness keys (DecodeAudio is not 1)", false},
+        {"DecodeAudio=1\nSilenceHeadMax=1\nSilenceTailMax=1\n", stream, true},
+        {"DecodeAudio=1\n", stream, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = Section(sample, "[Audio]\n" + c.keys);
+        ASSERT_FALSE(lines.empty()) << c.keys;
+        EXPECT_EQ(c.firstLine, lines[0]) << c.keys;
+        EXPECT_EQ(c.lines, Contains(lines, "Silence at Tail = 0.00 s")) << c.keys;
+        EXPECT_EQ(c.lines, Contains(lines, "Dual Mono = Yes")) << c.keys;
+    }
+    // The sample's tone, the same in both channels, from its first frame to its last; the
+    // coding delays it by 0.01 s.
+    std::vector<std::string> lines = Section(sample, "[Audio]\nSilenceHeadMax=0\n");
+    std::vector<std::string> expected = {"*Silence at Head = 0.01 s", "Silence at Tail = 0.00 s",
+                                         "Phase Correlation = 1.00 (lowest 1 s: 1.00 at 0.00 s)",
+                                         "Dual Mono = Yes"};
+    ASSERT_GE(lines.size(), expected.size());
+    EXPECT_EQ(expected, std::vector<std::string>(lines.end() - 4, lines.end()));
+    EXPECT_TRUE(Failed());
 }
 
 // Both modes show the same header lines (the decoded amount and the levels aside) on

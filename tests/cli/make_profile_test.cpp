@@ -216,10 +216,12 @@ TEST(MadeProfileText, SetsTheFormatAndNamesWhatItLeavesOut) {
         EXPECT_NE(std::string::npos, text.find(line)) << line << "\n" << text;
     }
     for (const char* key :
-         {"SystemHeadersMin", "PacketsPerPack", "SequenceHeadersMin", "SequenceHeaderAligned",
-          "FramesIRequired", "FramesPRequired", "FramesBRequired", "AllGOPClosed", "MaxDCLevel",
-          "MaxPeakValue", "RMSReference", "RMSTolerance", "RMSLeftRightDiff", "LoudnessTarget",
-          "LoudnessTolerance", "TruePeakMax", "LoudnessRangeMax", "ShortTermLoudnessMax"}) {
+         {"SystemHeadersMin", "PacketsPerPack",       "SequenceHeadersMin", "SequenceHeaderAligned",
+          "FramesIRequired",  "FramesPRequired",      "FramesBRequired",    "AllGOPClosed",
+          "MaxDCLevel",       "MaxPeakValue",         "RMSReference",       "RMSTolerance",
+          "RMSLeftRightDiff", "LoudnessTarget",       "LoudnessTolerance",  "TruePeakMax",
+          "LoudnessRangeMax", "ShortTermLoudnessMax", "SilenceHeadMax",     "SilenceTailMax",
+          "SilenceThreshold", "PhaseCorrelationMin",  "DualMonoAllowed"}) {
         EXPECT_EQ(std::string::npos, text.find("\n" + std::string(key) + "=")) << key;
         EXPECT_NE(std::string::npos, text.find("\n; " + std::string(key) + " not set: ")) << key;
     }

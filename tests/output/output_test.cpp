@@ -156,6 +156,14 @@ TEST(KeyText, ExplainsTheKeyAndValueBehindALine) {
     JudgedCheck tolerance;
     tolerance.kind = CheckKind::Tolerance;
     tolerance.max = Key("System", "DurationAudioVideoDifference", 100);
+    JudgedCheck correlation;  // a correlation has no unit to write
+    correlation.kind = CheckKind::RealRange;
+    correlation.min = Key("Audio", "PhaseCorrelationMin", 0.5);
+    correlation.max = Key("", "", 1000, false);
+    JudgedCheck silence;
+    silence.kind = CheckKind::RealRange;
+    silence.min = Key("", "", 1000, false);
+    silence.max = Key("Audio", "SilenceHeadMax", 0.5);
     struct Case {
         JudgedCheck check;
         std::string text;
@@ -172,6 +180,9 @@ TEST(KeyText, ExplainsTheKeyAndValueBehindALine) {
         {mode, "[Mode = 3: stereo, joint stereo]"},
         {forced, "[no key: fails whatever the profile says]"},
         {tolerance, "[DurationAudioVideoDifference = 100 ms]"},
+        {correlation, "[PhaseCorrelationMin = 0.5]"},
+        {silence, "[SilenceHeadMax = 0.5 s]"},
+        {Equal("DualMonoAllowed", 1, 0), "[DualMonoAllowed = 0: no dual mono]"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.text, ExplainCheck(c.check)) << c.text;
 }
@@ -191,6 +202,21 @@ TEST(RunResult, SurvivesTheWayFromTheWorker) {
     mode.unit = KeyUnit("Mode");
     result.lines.push_back({LineKind::Pass, "Mode = single_channel", mode, false});
     EXPECT_EQ(8.0, ToJson(result)["lines"].back()["check"]["measured"]["value"]);
+    // Silence and phase of two channels, with and without a measured second, of silence,
+    // and of one channel.
+    AudioStreamFigures stereo = result.audioStreams[0];
+    stereo.decoded = true;
+    stereo.silenceAndPhase = SilenceAndPhase{-60, 0.5, 0.25, ChannelPhase{0.9, {{-0.35, 4}}, true}};
+    AudioStreamFigures shortStereo = stereo;
+    shortStereo.silenceAndPhase->phase = ChannelPhase{0.9, std::nullopt, false};
+    AudioStreamFigures silentStereo = stereo;
+    silentStereo.silenceAndPhase->phase = ChannelPhase{};
+    AudioStreamFigures mono = stereo;
+    mono.silenceAndPhase = SilenceAndPhase{-50, 2, 2, std::nullopt};
+    result.audioStreams.insert(result.audioStreams.end(),
+                               {stereo, shortStereo, silentStereo, mono});
+    EXPECT_TRUE(
+        ToJson(result)["audioStreams"][3]["silenceAndPhase"]["phase"]["correlation"].is_null());
     json packed = json::from_msgpack(json::to_msgpack(ToJson(result)));
     EXPECT_EQ(result, RunResultFromJson(packed));
     RunResult error = ErrorResult("/gone.mpg", "No such file");
@@ -232,6 +258,7 @@ TEST(RunResult, JsonTextWrittenBySeriesIsTheTreeDumped) {
     decoded.loudness = LoudnessFigures{-23.5, 4.5, -20, -21, {-1.5, silence}, std::nullopt};
     AudioStreamFigures curved = decoded;
     curved.id = 0xC2;
+    curved.silenceAndPhase = SilenceAndPhase{-60, 0.5, 0.25, ChannelPhase{0.9, {{-0.35, 4}}, true}};
     curved.loudness->curve = LoudnessCurve{0xC2, {{0.1, silence, silence}, {0.2, -22.5, -23}}};
     result.audioStreams.insert(result.audioStreams.end(), {decoded, curved});
     for (const RunResult& each : {result, FailingResult("a.mpg"), ErrorResult("b.mpg", "gone")}) {

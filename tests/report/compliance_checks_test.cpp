@@ -454,8 +454,10 @@ TEST(CheckRecords, SayWhichKeyJudgedWhichLine) {
     CheckMaskAllows("Mode = joint_stereo", {{"Audio", "Mode"}, 1}, 1, failed);
     CheckWithinTolerance("Delay = -250 msec", {{"System", "DelayAudioVideoDifference"}, 200}, -250,
                          failed);
+    CheckRangeReal("Phase Correlation = -0.35", {{"Audio", "PhaseCorrelationMin"}, 0}, kRealNotSet,
+                   -0.35, failed);
 
-    std::vector<CheckRecord> expected(10);
+    std::vector<CheckRecord> expected(11);
     expected[0] = Record(CheckKind::Equal, CheckOutcome::Pass, 720, 0);
     expected[0].reference = Limit("Video", "HorizontalSize", 720);
     expected[1] = Record(CheckKind::Equal, CheckOutcome::Failure, 480, 1);
@@ -480,6 +482,9 @@ TEST(CheckRecords, SayWhichKeyJudgedWhichLine) {
     expected[8].reference = Limit("Audio", "Mode", 1);
     expected[9] = Record(CheckKind::Tolerance, CheckOutcome::Failure, -250, 9);
     expected[9].max = Limit("System", "DelayAudioVideoDifference", 200);
+    expected[10] = Record(CheckKind::RealRange, CheckOutcome::Warning, -0.35, 10);
+    expected[10].min = Limit("Audio", "PhaseCorrelationMin", 0);
+    expected[10].max = {kNoKey, kRealNotSet};
     ASSERT_EQ(expected.size(), bound.sink.CheckRecords().size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(expected[i], bound.sink.CheckRecords()[i]) << "record " << i;
