@@ -286,6 +286,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "*Luminance Flashes = 5 in 1 s at 0.12 s", kNoRedFlash, false},
         FlashCase{"half", FlashingBox(5, 176, 288), "*Luminance Flashes = 5 in 1 s at 0.12 s",
                   kNoRedFlash, false},
+        // A pattern that inverts: each half flashes, one half turning up as the other turns
+        // down. Each picture makes transitions both ways over more than a quarter.
+        FlashCase{"halves_inverting",
+                  FlatPictures(kCif, 4, "if(eq(lt(X,176)," + Toggle(5) + "),235,16)"),
+                  "*Luminance Flashes = 5 in 1 s at 0.12 s", kNoRedFlash, false},
+        FlashCase{"checkerboard_inverting",
+                  FlatPictures(kCif, 4,
+                               "if(eq(mod(floor(X/16)+floor(Y/16),2)," + Toggle(3) + "),235,16)"),
+                  "Luminance Flashes = 3 in 1 s at 0.20 s", kNoRedFlash, true},
+        FlashCase{"red_halves_inverting",
+                  FlatPictures(kCif, 4, "if(eq(lt(X,W/2)," + Toggle(4) + "),81,16)",
+                               "if(eq(lt(X,W/2)," + Toggle(4) + "),90,128)",
+                               "if(eq(lt(X,W/2)," + Toggle(4) + "),240,128)"),
+                  kNoLuminanceFlash, "*Red Flashes = 4 in 1 s at 0.16 s", false},
         // 4:2:2 pictures have areas of two pixels side by side.
         FlashCase{"quarter_422", FlashingBox(5, 360, 288, 235, 16, kPal, "yuv422p"),
                   kNoLuminanceFlash, kNoRedFlash, true},
