@@ -2,17 +2,26 @@
 // writes, testsrc2's moving pictures, colour bars), coded as MPEG-2 at quantiser 2 so that
 // flat areas decode to the codes written and sharp changes in time survive, and run end to
 // end: the picture lines of the video section and the verdict against the [Video] keys.
-// Each answer is worked out from how the spot is made.
+// Each answer is worked out from how the spot is made. The tests at the end hold the figures
+// against ffmpeg's own filters on the same files: blackdetect, freezedetect, signalstats.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "picture/picture_analysis.h"
+#include "picture/picture_decoder.h"
+#include "picture/picture_measures.h"
+#include "program/program_stream_scan.h"
 #include "reference/reference_profile.h"
 #include "run/analysis_driver.h"
+#include "run/stream_passes.h"
 #include "support/encoded_spot.h"
+#include "support/output_checks.h"
 #include "support/test_files.h"
 
 namespace {
@@ -444,6 +453,161 @@ TEST_F(PictureSpots, ColourBars) {
         std::string gamut = LineOf(lines, "Gamut Errors");
         EXPECT_EQ(c.gamutPasses, gamut.rfind("Gamut Errors", 0) == 0) << c.name << ": " << gamut;
         EXPECT_EQ(c.lumaLine == kLegal && c.gamutPasses, Passed()) << c.name;
+    }
+}
+
+// Agreement with ffmpeg's filters. The figures come from the run's own passes (the program
+// stream read once, the video walk's bytes decoded), read from the passes' records: the
+// rows of each picture's figures stay there, a run's result does not carry them.
+
+// The figures of the first video stream's pictures, as the run's passes measure them.
+PictureFigures MeasurePictures(const std::string& spot, const PictureSettings& settings) {
+    StreamRecords records;
+    {
+        StreamPasses passes(records, 0, false, false, settings);
+        ScanProgramStream(spot, 0, &passes.FanOut());
+        passes.FinishVideoPass(0xE0);
+    }
+    if (!records.pictures[0xE0]) {
+        ADD_FAILURE() << spot << ": no pictures measured";
+        return {};
+    }
+    return *records.pictures[0xE0];
+}
+
+// The numbers that follow each `key` in ffmpeg's output, in order.
+std::vector<double> ValuesAfter(const std::string& output, const std::string& key) {
+    std::vector<double> values;
+    for (size_t at = output.find(key); at != std::string::npos; at = output.find(key, at + 1)) {
+        values.push_back(std::strtod(output.c_str() + at + key.size(), nullptr));
+    }
+    return values;
+}
+
+struct Interval {
+    double start;
+    double end;
+};
+
+// Stretches of black pictures in the rows: 98 % of their pixels black, as blackdetect says.
+std::vector<Interval> BlackStretches(const PictureFigures& figures) {
+    std::vector<Interval> stretches;
+    bool open = false;
+    for (const PictureRow& row : figures.rows) {
+        bool black = row.blackPercent >= 100 * kBlackPictureShare;
+        if (black && !open) stretches.push_back({row.seconds, 0});
+        if (!black && open) stretches.back().end = row.seconds;
+        open = black;
+    }
+    if (open) stretches.back().end = figures.seconds;
+    return stretches;
+}
+
+TEST_F(PictureSpots, BlackAgreesWithBlackdetect) {
+    std::string spot = EncodeBlackSpot(dir_);
+    std::string log = RunCommand("ffmpeg -hide_banner -nostats -i '" + spot +
+                                 "' -vf blackdetect=d=0:pix_th=0.10 -an -f null -")
+                          .text;
+    std::vector<double> starts = ValuesAfter(log, "black_start:");
+    std::vector<double> ends = ValuesAfter(log, "black_end:");
+    ASSERT_EQ(5u, starts.size()) << log;
+    ASSERT_EQ(starts.size(), ends.size()) << log;
+
+    PictureSettings settings;
+    settings.keepRows = true;
+    PictureFigures figures = MeasurePictures(spot, settings);
+    std::vector<Interval> ours = BlackStretches(figures);
+    ASSERT_EQ(starts.size(), ours.size());
+    for (size_t i = 0; i < ours.size(); ++i) {
+        EXPECT_NEAR(starts[i], ours[i].start, kOneFrame) << i;
+        EXPECT_NEAR(ends[i], ours[i].end, kOneFrame) << i;
+    }
+    // The head, the tail and the longest stretch inside of at least 2 s, as reported.
+    EXPECT_NEAR(starts.front(), figures.blackHead.atSeconds, kOneFrame);
+    EXPECT_NEAR(ends.front() - starts.front(), figures.blackHead.seconds, kOneFrame);
+    EXPECT_NEAR(starts.back(), figures.blackTail.atSeconds, kOneFrame);
+    EXPECT_NEAR(ends.back() - starts.back(), figures.blackTail.seconds, kOneFrame);
+    EXPECT_NEAR(starts[3], figures.blackSegments.longest.atSeconds, kOneFrame);
+    EXPECT_NEAR(ends[3] - starts[3], figures.blackSegments.longest.seconds, kOneFrame);
+}
+
+TEST_F(PictureSpots, FreezeAgreesWithFreezedetect) {
+    std::string spot = EncodeFreezeSpot(dir_);
+    for (int minSeconds : {1, 2}) {
+        std::string log = RunCommand("ffmpeg -hide_banner -nostats -i '" + spot +
+                                     "' -vf freezedetect=n=0.001:d=" + std::to_string(minSeconds) +
+                                     " -an -f null -")
+                              .text;
+        std::vector<double> starts = ValuesAfter(log, "freeze_start: ");
+        std::vector<double> lengths = ValuesAfter(log, "freeze_duration: ");
+        PictureSettings settings;
+        settings.freezeMinSeconds = minSeconds;
+        PictureFigures figures = MeasurePictures(spot, settings);
+        // freezedetect counts the unchanging black tail too, which never ends inside the
+        // file; black pictures are black, not frozen.
+        ASSERT_EQ(figures.freezeSegments.count + 1, starts.size()) << log;
+        EXPECT_NEAR(figures.blackTail.atSeconds, starts.back(), kOneFrame);
+        ASSERT_EQ(figures.freezeSegments.count, lengths.size()) << log;
+        auto longest = std::max_element(lengths.begin(), lengths.end()) - lengths.begin();
+        EXPECT_NEAR(starts[static_cast<size_t>(longest)], figures.freezeSegments.longest.atSeconds,
+                    kOneFrame);
+        EXPECT_NEAR(lengths[static_cast<size_t>(longest)], figures.freezeSegments.longest.seconds,
+                    kOneFrame);
+    }
+}
+
+// Each picture's mean, lowest and highest luma as signalstats reads them (YAVG, YMIN, YMAX),
+// from the same file: 2 s of testsrc2 with a band of code 250 at the top and 5 at the bottom.
+TEST_F(PictureSpots, LevelsAgreeWithSignalstats) {
+    std::string spot = EncodePictures(
+        dir_, "levels",
+        "testsrc2=s=352x288:r=25:d=2,format=yuv420p,geq=lum='if(lt(Y,32),250,if(gte(Y,256),5,"
+        "lum(X,Y)))':cb='cb(X,Y)':cr='cr(X,Y)'",
+        "-g 12 -bf 2");
+    std::string stats =
+        RunCommand("ffprobe -v error -f lavfi -i \"movie='" + spot +
+                   "',signalstats\" -show_entries frame_tags=lavfi.signalstats.YAVG,"
+                   "lavfi.signalstats.YMIN,lavfi.signalstats.YMAX -of compact=p=0")
+            .text;
+    std::vector<double> means = ValuesAfter(stats, "YAVG=");
+    std::vector<double> lowest = ValuesAfter(stats, "YMIN=");
+    std::vector<double> highest = ValuesAfter(stats, "YMAX=");
+    ASSERT_EQ(50u, means.size()) << stats;
+
+    // The decoder alone, fed the elementary stream in pieces of a PES payload's size.
+    std::string elementary = dir_.Path() + "/levels.m2v";
+    ASSERT_EQ(0, std::system(("ffmpeg -v error -y -i '" + spot + "' -c:v copy -f mpeg2video '" +
+                              elementary + "'")
+                                 .c_str()));
+    std::vector<PictureLevels> levels;
+    PictureDecoder decoder([&levels](const DecodedPicture& picture) {
+        levels.push_back(MeasureLevels(picture.view, BlackLumaMax(10)));
+    });
+    ASSERT_TRUE(decoder.Ready());
+    Bytes bytes = ReadFileBytes(elementary);
+    constexpr size_t kPayloadBytes = 2028;
+    for (size_t at = 0; at < bytes.size(); at += kPayloadBytes) {
+        size_t size = std::min(kPayloadBytes, bytes.size() - at);
+        decoder.Feed(std::span<const uint8_t>(bytes.data() + at, size));
+    }
+    decoder.Finish();
+    EXPECT_EQ(0u, decoder.Errors());
+    ASSERT_EQ(means.size(), levels.size());
+    for (size_t i = 0; i < levels.size(); ++i) {
+        // signalstats prints six significant figures: 125.139.
+        EXPECT_NEAR(means[i], levels[i].meanLuma, 1e-3) << "picture " << i + 1;
+        EXPECT_EQ(lowest[i], levels[i].minLuma) << "picture " << i + 1;
+        EXPECT_EQ(highest[i], levels[i].maxLuma) << "picture " << i + 1;
+    }
+
+    // The run's own passes read the program stream to the same pictures in the same order.
+    PictureSettings settings;
+    settings.keepRows = true;
+    PictureFigures figures = MeasurePictures(spot, settings);
+    ASSERT_EQ(means.size(), figures.rows.size());
+    for (size_t i = 0; i < figures.rows.size(); ++i) {
+        EXPECT_EQ(i + 1, figures.rows[i].picture);
+        EXPECT_DOUBLE_EQ(levels[i].meanLuma, figures.rows[i].meanLuma) << "picture " << i + 1;
     }
 }
 
