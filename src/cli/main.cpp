@@ -136,8 +136,10 @@ int RunWorker(const CliOptions& options) {
     DieWithParent(options.workerParent);
     InstallWorkerStopHandlers();
     LoadWorkerProfile(options);
-    RunOptions run{options.workerSeries, options.workerVbv, options.workerLoudness,
-                   !options.workerNoReadAhead};
+    RunOptions run{.series = options.workerSeries,
+                   .bufferOccupancy = options.workerVbv,
+                   .loudnessCurves = options.workerLoudness,
+                   .readAhead = !options.workerNoReadAhead};
     RunResult result = AnalyseInThisProcess(options.files.front(), options.workerStatus, run);
     bool ok = true;
     WriteWorkerMessage(result, !options.workerSeriesText, [&ok](std::string_view piece) {
