@@ -138,9 +138,11 @@ int RunWorker(const CliOptions& options) {
     DieWithParent(options.workerParent);
     InstallWorkerStopHandlers();
     LoadWorkerProfile(options);
-    RunOptions run{options.workerSeries, options.workerVbv, options.workerLoudness,
-                   !options.workerNoReadAhead};
-    run.pictureRows = options.workerPictures;
+    RunOptions run{.series = options.workerSeries,
+                   .bufferOccupancy = options.workerVbv,
+                   .loudnessCurves = options.workerLoudness,
+                   .readAhead = !options.workerNoReadAhead,
+                   .pictureRows = options.workerPictures};
     RunResult result = AnalyseInThisProcess(options.files.front(), options.workerStatus, run);
     bool ok = true;
     WriteWorkerMessage(result, !options.workerSeriesText, [&ok](std::string_view piece) {

@@ -102,8 +102,11 @@ int FlashTracker::Area::Follow(size_t i, float value, float change, float darker
 
 int FlashTracker::PictureTransition(uint32_t up, uint32_t down, size_t areas) {
     double limit = kFlashAreaShare * static_cast<double>(areas);
-    if (up > limit && up >= down) return 1;
-    if (down > limit) return -1;
+    bool brighter = up > limit;
+    bool darker = down > limit;
+    if (brighter && darker) return kBothWays;
+    if (brighter) return 1;
+    if (darker) return -1;
     return 0;
 }
 
@@ -173,9 +176,11 @@ int FlashCounter::Add(double seconds, double duration, int transition) {
     while (!transitions_.empty() && transitions_.front() <= seconds - 1 + kTimeSlack) {
         transitions_.pop_front();
     }
-    if (transition != 0 && transition != lastDirection_) {
+    // The areas that turned against their last turn make it a transition either way.
+    int direction = transition == kBothWays ? (lastDirection_ == 1 ? -1 : 1) : transition;
+    if (direction != 0 && direction != lastDirection_) {
         transitions_.push_back(seconds);
-        lastDirection_ = transition;
+        lastDirection_ = direction;
     }
     int flashes = static_cast<int>(transitions_.size() / 2);
     NoteWindow(seconds + duration, flashes);

@@ -31,7 +31,10 @@ constexpr double kExtendedFlashingSeconds = 5;
 // Display luminance in cd/m² of a luma code.
 double DisplayLuminance(double luma);
 
-// A transition a picture made: +1 brighter (or redder), -1 darker, 0 none.
+// A transition a picture made: +1 brighter (or redder), -1 darker, 0 none, or kBothWays
+// when more than a quarter of the areas turned each way (a pattern that inverts: every piece
+// of it flashes).
+constexpr int kBothWays = 2;
 struct FlashStep {
     int luminance = 0;
     int red = 0;
@@ -49,7 +52,8 @@ class FlashTracker {
         // Follows one area's value; returns its transition.
         int Follow(size_t i, float value, float change, float darkerBelow);
     };
-    // +1 or -1 when more than a quarter of the areas turned that way.
+    // +1 or -1 when more than a quarter of the areas turned that way, kBothWays when more
+    // than a quarter turned each way.
     static int PictureTransition(uint32_t up, uint32_t down, size_t areas);
 
     int width_ = 0;
@@ -73,7 +77,7 @@ struct FlashFigures {
 
 // Counts the transitions of one kind over the one-second window that ends at each picture;
 // two opposing transitions make a flash, and transitions of the same way one after the
-// other count once.
+// other count once. A transition both ways opposes the one before it, whichever that was.
 class FlashCounter {
   public:
     // The picture shown from `seconds` for `duration` seconds and its transition; returns

@@ -100,6 +100,29 @@ TEST_F(CliTest, ProfileOptionAndErrorsOnly) {
     EXPECT_EQ(std::string::npos, run.out.find("MPEG Packs = 2"));
 }
 
+// The pictures are decoded, and their lines shown, for a profile that sets a picture key
+// and for no other: one file alone and a batch of workers side by side alike.
+TEST_F(CliTest, PictureLinesOnlyForAPictureKey) {
+    std::string sample = Quoted(Sample());
+    std::string pictures = Quoted(dir_.WriteText("pictures.ini", "[Video]\nFlashCheck=0\n"));
+    std::string none = Quoted(dir_.WriteText("none.ini", "[Audio]\nDecodeAudio=0\n"));
+    auto decoded = [](const CliRun& run) {
+        const std::string line = "\nDecoded Pictures = 100 -> 4.00 Sec (BT.601)\n";
+        size_t count = 0;
+        for (size_t at = run.out.find(line); at != std::string::npos;
+             at = run.out.find(line, at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    for (const char* jobs : {"", "--jobs 2 "}) {
+        std::string files = std::string(jobs) + sample + (*jobs ? " " + sample : "");
+        size_t runs = *jobs ? 2 : 1;
+        EXPECT_EQ(runs, decoded(Run("--profile " + pictures + " " + files))) << jobs;
+        EXPECT_EQ(0u, decoded(Run("--profile " + none + " " + files))) << jobs;
+    }
+}
+
 // A file's bytes and modification time, to show that a refused run touched nothing.
 struct FileState {
     Bytes bytes;
