@@ -44,7 +44,7 @@ const std::array<float, kLinearSteps + 1>& LinearTable() {
 
 float LinearOf(float value) {
     float clamped = std::clamp(value, 0.0f, 1.0f);
-    return LinearTable()[static_cast<size_t>(std::lround(clamped * kLinearSteps))];
+    return LinearTable()[static_cast<size_t>(clamped * kLinearSteps + 0.5f)];
 }
 
 struct MatrixFactors {
@@ -75,6 +75,48 @@ float RedValue(float luma, uint8_t cb, uint8_t cr, const MatrixFactors& f) {
     return std::max(0.0f, (r - g - b) * static_cast<float>(kRedScale));
 }
 
+
+// Areas of this many luma pixels a side are followed on their own: fine enough for a
+// quarter of the screen, coarse enough to cost little beside the decoding.
+constexpr int kAreaSide = 8;
+
+// Sums of one plane's samples over each area: the rows of an area's height are added
+// column by column first (a loop the compiler vectorises), then each area's columns.
+void SumAreas(const PlaneView& plane, int shiftX, int shiftY, int columns, int rows,
+              std::vector<uint32_t>& sums) {
+    int sideX = std::max(1, kAreaSide >> shiftX);
+    int sideY = std::max(1, kAreaSide >> shiftY);
+    sums.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows), 0);
+    std::vector<uint16_t> columnSums(static_cast<size_t>(plane.width));
+    for (int row = 0; row < rows; ++row) {
+        std::fill(columnSums.begin(), columnSums.end(), 0);
+        int last = std::min(plane.height, (row + 1) * sideY);
+        for (int y = row * sideY; y < last; ++y) {
+            const uint8_t* samples = plane.Row(y);
+            for (int x = 0; x < plane.width; ++x) {
+                columnSums[static_cast<size_t>(x)] =
+                    static_cast<uint16_t>(columnSums[static_cast<size_t>(x)] + samples[x]);
+            }
+        }
+        uint32_t* out = &sums[static_cast<size_t>(row) * static_cast<size_t>(columns)];
+        for (int column = 0; column < columns; ++column) {
+            int first = column * sideX;
+            int end = std::min(plane.width, first + sideX);
+            uint32_t sum = 0;
+            for (int x = first; x < end; ++x) sum += columnSums[static_cast<size_t>(x)];
+            out[column] = sum;
+        }
+    }
+}
+
+// Samples of a plane, subsampled by `shift`, in the area at `index` along one side.
+int SamplesInArea(int planeSize, int shift, int index) {
+    int side = std::max(1, kAreaSide >> shift);
+    return std::clamp(planeSize - index * side, 1, side);
+}
+
+uint32_t Mean(uint32_t sum, uint32_t count) { return (sum + count / 2) / count; }
+
 }  // namespace
 
 double DisplayLuminance(double luma) {
@@ -100,8 +142,8 @@ int FlashTracker::Area::Follow(size_t i, float value, float change, float darker
     return 0;
 }
 
-int FlashTracker::PictureTransition(uint32_t up, uint32_t down, size_t areas) {
-    double limit = kFlashAreaShare * static_cast<double>(areas);
+int FlashTracker::PictureTransition(uint32_t up, uint32_t down, size_t pixels) {
+    double limit = kFlashAreaShare * static_cast<double>(pixels);
     bool brighter = up > limit;
     bool darker = down > limit;
     if (brighter && darker) return kBothWays;
@@ -111,21 +153,26 @@ int FlashTracker::PictureTransition(uint32_t up, uint32_t down, size_t areas) {
 }
 
 FlashStep FlashTracker::Track(const PictureView& picture) {
-    int columns = picture.cb.width;
-    int rows = picture.cb.height;
-    int sx = picture.chromaShiftX;
-    int sy = picture.chromaShiftY;
-    if (columns <= 0 || rows <= 0) return {};
+    int width = picture.y.width;
+    int height = picture.y.height;
+    if (width <= 0 || height <= 0 || picture.cb.width <= 0 || picture.cb.height <= 0) return {};
+    int columns = (width + kAreaSide - 1) / kAreaSide;
+    int rows = (height + kAreaSide - 1) / kAreaSide;
     auto areas = static_cast<size_t>(columns) * static_cast<size_t>(rows);
-    bool restart = picture.y.width != width_ || picture.y.height != height_;
+    bool restart = width != width_ || height != height_;
     if (restart) {
-        width_ = picture.y.width;
-        height_ = picture.y.height;
+        width_ = width;
+        height_ = height;
         for (Area* area : {&luminance_, &red_}) {
             area->extreme.assign(areas, 0);
             area->direction.assign(areas, 0);
         }
     }
+    int sx = picture.chromaShiftX;
+    int sy = picture.chromaShiftY;
+    SumAreas(picture.y, 0, 0, columns, rows, lumaSums_);
+    SumAreas(picture.cb, sx, sy, columns, rows, cbSums_);
+    SumAreas(picture.cr, sx, sy, columns, rows, crSums_);
     const auto& luminanceOf = LuminanceOfLuma();
     MatrixFactors factors = FactorsOf(picture.matrix);
     float luminanceChange = static_cast<float>(kFlashLuminanceChange);
@@ -133,28 +180,22 @@ FlashStep FlashTracker::Track(const PictureView& picture) {
     // A red transition is a change of more than 20.
     float redChange = std::nextafter(static_cast<float>(kRedChange), 1e9f);
     float anyLevel = std::numeric_limits<float>::infinity();
+    // Pixels of the areas that turned, each way, of luminance and of red.
     uint32_t up[2] = {0, 0};
     uint32_t down[2] = {0, 0};
-    int pixelsPerArea = 1 << (sx + sy);
     for (int row = 0; row < rows; ++row) {
-        const uint8_t* cb = picture.cb.Row(row);
-        const uint8_t* cr = picture.cr.Row(row);
-        int firstLumaRow = row << sy;
+        int lumaRows = std::min(kAreaSide, height - row * kAreaSide);
+        int chromaRows = SamplesInArea(picture.cb.height, sy, row);
         for (int column = 0; column < columns; ++column) {
-            // The area's mean luma, its edge pixels repeated where the picture ends.
-            int sum = 0;
-            for (int dy = 0; dy < (1 << sy); ++dy) {
-                const uint8_t* luma = picture.y.Row(std::min(firstLumaRow + dy, height_ - 1));
-                for (int dx = 0; dx < (1 << sx); ++dx) {
-                    sum += luma[std::min((column << sx) + dx, width_ - 1)];
-                }
-            }
-            float luma = static_cast<float>(sum) / static_cast<float>(pixelsPerArea);
             size_t i = static_cast<size_t>(row) * static_cast<size_t>(columns) +
                        static_cast<size_t>(column);
-            float luminance =
-                luminanceOf[static_cast<size_t>((sum + pixelsPerArea / 2) / pixelsPerArea)];
-            float red = RedValue(luma, cb[column], cr[column], factors);
+            auto pixels = static_cast<uint32_t>(std::min(kAreaSide, width - column * kAreaSide) * lumaRows);
+            auto chroma = static_cast<uint32_t>(SamplesInArea(picture.cb.width, sx, column) * chromaRows);
+            uint32_t luma = Mean(lumaSums_[i], pixels);
+            float luminance = luminanceOf[luma];
+            float red = RedValue(static_cast<float>(lumaSums_[i]) / static_cast<float>(pixels),
+                                 static_cast<uint8_t>(Mean(cbSums_[i], chroma)),
+                                 static_cast<uint8_t>(Mean(crSums_[i], chroma)), factors);
             if (restart) {
                 luminance_.extreme[i] = luminance;
                 red_.extreme[i] = red;
@@ -162,14 +203,15 @@ FlashStep FlashTracker::Track(const PictureView& picture) {
             }
             int l = luminance_.Follow(i, luminance, luminanceChange, darkerBelow);
             int r = red_.Follow(i, red, redChange, anyLevel);
-            up[0] += l > 0;
-            down[0] += l < 0;
-            up[1] += r > 0;
-            down[1] += r < 0;
+            up[0] += l > 0 ? pixels : 0;
+            down[0] += l < 0 ? pixels : 0;
+            up[1] += r > 0 ? pixels : 0;
+            down[1] += r < 0 ? pixels : 0;
         }
     }
     if (restart) return {};
-    return {PictureTransition(up[0], down[0], areas), PictureTransition(up[1], down[1], areas)};
+    auto all = static_cast<size_t>(width) * static_cast<size_t>(height);
+    return {PictureTransition(up[0], down[0], all), PictureTransition(up[1], down[1], all)};
 }
 
 int FlashCounter::Add(double seconds, double duration, int transition) {

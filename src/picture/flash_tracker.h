@@ -6,10 +6,10 @@
 // the working definition of Harding and Binnie that WCAG 2 takes).
 //
 // Luminance follows the guidance's display: a 200 cd/m² white and a 2.4 power law,
-// L = 200 × ((Y′ - 16) / 219)^2.4. Each area of the picture that shares a chroma sample
-// (2 × 2 pixels in 4:2:0) is followed on its own: it makes a transition when it has moved
-// 20 cd/m² from its last extreme, and the picture makes one when more than a quarter of
-// its areas made one the same way.
+// L = 200 × ((Y′ - 16) / 219)^2.4. Each area of 8 × 8 pixels is followed on its own, by
+// its mean luma and chroma: it makes a transition when it has moved 20 cd/m² from its last
+// extreme, and the picture makes one when the areas that made one the same way cover more
+// than a quarter of its pixels.
 #pragma once
 
 #include <cstdint>
@@ -52,14 +52,17 @@ class FlashTracker {
         // Follows one area's value; returns its transition.
         int Follow(size_t i, float value, float change, float darkerBelow);
     };
-    // +1 or -1 when more than a quarter of the areas turned that way, kBothWays when more
-    // than a quarter turned each way.
-    static int PictureTransition(uint32_t up, uint32_t down, size_t areas);
+    // +1 or -1 when areas of more than a quarter of the pixels turned that way, kBothWays
+    // when each way did.
+    static int PictureTransition(uint32_t up, uint32_t down, size_t pixels);
 
     int width_ = 0;
     int height_ = 0;
     Area luminance_;
     Area red_;
+    std::vector<uint32_t> lumaSums_;  // of each area, for the picture being tracked
+    std::vector<uint32_t> cbSums_;
+    std::vector<uint32_t> crSums_;
 };
 
 // Where flashing of one kind was worst, over every one-second window of a stream.

@@ -17,55 +17,83 @@ constexpr int kHighestLegalLuma = 241;
 // Gamut limits compare luma in sixteenths of a code with the chroma's share added.
 constexpr int kSubSteps = 16;
 
-// R′ - Y′, G′ - Y′ and B′ - Y′ in sixteenths of a luma code for each chroma code, after
-// ITU-R BT.601 and BT.709: E′R = E′Y + 2(1 - Kr) E′Cr, E′B = E′Y + 2(1 - Kb) E′Cb,
+// R′ - Y′, G′ - Y′ and B′ - Y′ per chroma step, in 1/4096 of a sixteenth of a luma code,
+// after ITU-R BT.601 and BT.709: E′R = E′Y + 2(1 - Kr) E′Cr, E′B = E′Y + 2(1 - Kb) E′Cb,
 // E′G = E′Y - (2 Kb (1 - Kb) E′Cb + 2 Kr (1 - Kr) E′Cr) / Kg, with chroma of 224 steps.
-struct ChromaShares {
-    std::array<int16_t, 256> redFromCr;
-    std::array<int16_t, 256> blueFromCb;
-    std::array<int16_t, 256> greenFromCb;
-    std::array<int16_t, 256> greenFromCr;
+constexpr int kFractionBits = 12;
+struct ChromaFactors {
+    int32_t redFromCr;
+    int32_t blueFromCb;
+    int32_t greenFromCb;
+    int32_t greenFromCr;
 };
 
-ChromaShares MakeChromaShares(double kr, double kb) {
+ChromaFactors MakeChromaFactors(double kr, double kb) {
     double kg = 1 - kr - kb;
-    ChromaShares shares{};
-    for (int code = 0; code < 256; ++code) {
-        double chroma = (code - 128) / 224.0 * kLumaSteps * kSubSteps;
-        auto round = [](double v) { return static_cast<int16_t>(std::lround(v)); };
-        shares.redFromCr[code] = round(2 * (1 - kr) * chroma);
-        shares.blueFromCb[code] = round(2 * (1 - kb) * chroma);
-        shares.greenFromCb[code] = round(-2 * kb * (1 - kb) / kg * chroma);
-        shares.greenFromCr[code] = round(-2 * kr * (1 - kr) / kg * chroma);
-    }
-    return shares;
+    double step = 1.0 / 224 * kLumaSteps * kSubSteps * (1 << kFractionBits);
+    auto round = [](double v) { return static_cast<int32_t>(std::lround(v)); };
+    return {round(2 * (1 - kr) * step), round(2 * (1 - kb) * step),
+            round(-2 * kb * (1 - kb) / kg * step), round(-2 * kr * (1 - kr) / kg * step)};
 }
 
-const ChromaShares& SharesOf(ColourMatrix matrix) {
-    static const ChromaShares bt601 = MakeChromaShares(0.299, 0.114);
-    static const ChromaShares bt709 = MakeChromaShares(0.2126, 0.0722);
+const ChromaFactors& FactorsOf(ColourMatrix matrix) {
+    static const ChromaFactors bt601 = MakeChromaFactors(0.299, 0.114);
+    static const ChromaFactors bt709 = MakeChromaFactors(0.2126, 0.0722);
     return matrix == ColourMatrix::Bt709 ? bt709 : bt601;
 }
 
-// The legal window of luma, in sixteenths, for one chroma sample: every one of R′, G′ and
-// B′ stays within the gamut limits.
-struct LumaWindow {
-    int16_t low;
-    int16_t high;
+// The legal window of luma, in sixteenths, of each luma column for one row of chroma
+// samples: every one of R′, G′ and B′ stays within the gamut limits.
+struct LumaWindows {
+    std::vector<int16_t> low;
+    std::vector<int16_t> high;
+    std::vector<int16_t> chromaLow;  // a chroma sample's, before they are spread over its columns
+    std::vector<int16_t> chromaHigh;
 };
 
-LumaWindow WindowFor(const ChromaShares& shares, uint8_t cb, uint8_t cr) {
-    int red = shares.redFromCr[cr];
-    int blue = shares.blueFromCb[cb];
-    int green = shares.greenFromCb[cb] + shares.greenFromCr[cr];
-    int lowest = std::min({red, green, blue});
-    int highest = std::max({red, green, blue});
+int Share(int32_t factor, int chroma) {
+    return (factor * (chroma - 128) + (1 << (kFractionBits - 1))) >> kFractionBits;
+}
+
+// Each luma column takes the value of the chroma sample it shares; the luma row may be
+// one column wider than its chroma samples cover.
+void SpreadOverColumns(const std::vector<int16_t>& samples, int shift,
+                       std::vector<int16_t>& columns) {
+    size_t width = columns.size();
+    if (shift == 1) {
+        size_t pairs = std::min(samples.size(), width / 2);
+        for (size_t c = 0; c < pairs; ++c) {
+            columns[2 * c] = samples[c];
+            columns[2 * c + 1] = samples[c];
+        }
+        if (width % 2 == 1 && !samples.empty()) columns[width - 1] = samples[std::min(pairs, samples.size() - 1)];
+        return;
+    }
+    for (size_t x = 0; x < width; ++x) columns[x] = samples[std::min(x >> shift, samples.size() - 1)];
+}
+
+void FillWindows(const PictureView& picture, int chromaRow, const ChromaFactors& f,
+                 LumaWindows& windows) {
     constexpr double kLow =
         kLumaBlack * kSubSteps + kGamutLowestLegalPercent / 100 * kLumaSteps * kSubSteps;
     constexpr double kHigh =
         kLumaBlack * kSubSteps + kGamutHighestLegalPercent / 100 * kLumaSteps * kSubSteps;
-    return {static_cast<int16_t>(std::ceil(kLow) - lowest),
-            static_cast<int16_t>(std::floor(kHigh) - highest)};
+    const int low = static_cast<int>(std::ceil(kLow));
+    const int high = static_cast<int>(std::floor(kHigh));
+    const uint8_t* cb = picture.cb.Row(chromaRow);
+    const uint8_t* cr = picture.cr.Row(chromaRow);
+    int samples = picture.cb.width;
+    for (int c = 0; c < samples; ++c) {
+        int red = Share(f.redFromCr, cr[c]);
+        int blue = Share(f.blueFromCb, cb[c]);
+        int green = Share(f.greenFromCb, cb[c]) + Share(f.greenFromCr, cr[c]);
+        windows.chromaLow[static_cast<size_t>(c)] =
+            static_cast<int16_t>(low - std::min(red, std::min(green, blue)));
+        windows.chromaHigh[static_cast<size_t>(c)] =
+            static_cast<int16_t>(high - std::max(red, std::max(green, blue)));
+    }
+    SpreadOverColumns(windows.chromaLow, picture.chromaShiftX, windows.low);
+    SpreadOverColumns(windows.chromaHigh, picture.chromaShiftX, windows.high);
 }
 
 struct RowLevels {
@@ -89,26 +117,16 @@ RowLevels MeasureLumaRow(const uint8_t* row, int width, int blackLumaMax) {
     return levels;
 }
 
-uint32_t CountGamutErrors(const uint8_t* row, int width, const LumaWindow* windows) {
+uint32_t CountGamutErrors(const uint8_t* row, int width, const int16_t* low,
+                          const int16_t* high) {
     uint32_t errors = 0;
     for (int x = 0; x < width; ++x) {
-        int sub = row[x] * kSubSteps;
-        errors += (sub < windows[x].low) | (sub > windows[x].high);
+        auto sub = static_cast<int16_t>(row[x] * kSubSteps);
+        errors += (sub < low[x]) | (sub > high[x]);
     }
     return errors;
 }
 
-// Each luma column's window for one row of chroma samples.
-void FillWindows(const PictureView& picture, int chromaRow, const ChromaShares& shares,
-                 std::vector<LumaWindow>& windows) {
-    const uint8_t* cb = picture.cb.Row(chromaRow);
-    const uint8_t* cr = picture.cr.Row(chromaRow);
-    int lastChroma = picture.cb.width - 1;
-    for (int x = 0; x < picture.y.width; ++x) {
-        int c = std::min(x >> picture.chromaShiftX, lastChroma);
-        windows[static_cast<size_t>(x)] = WindowFor(shares, cb[c], cr[c]);
-    }
-}
 
 uint64_t SumOfAbsoluteDifferences(const PlaneView& a, const PlaneView& b) {
     uint64_t sum = 0;
@@ -137,8 +155,11 @@ PictureLevels MeasureLevels(const PictureView& picture, int blackLumaMax) {
     const PlaneView& luma = picture.y;
     if (luma.width <= 0 || luma.height <= 0) return levels;
     levels.pixels = static_cast<uint32_t>(luma.width) * static_cast<uint32_t>(luma.height);
-    const ChromaShares& shares = SharesOf(picture.matrix);
-    std::vector<LumaWindow> windows(static_cast<size_t>(luma.width));
+    const ChromaFactors& factors = FactorsOf(picture.matrix);
+    auto columns = static_cast<size_t>(luma.width);
+    auto samples = static_cast<size_t>(std::max(0, picture.cb.width));
+    LumaWindows windows{std::vector<int16_t>(columns), std::vector<int16_t>(columns),
+                        std::vector<int16_t>(samples), std::vector<int16_t>(samples)};
     uint64_t sum = 0;
     levels.minLuma = 255;
     int windowsRow = -1;
@@ -153,10 +174,11 @@ PictureLevels MeasureLevels(const PictureView& picture, int blackLumaMax) {
         int chromaRow = std::min(y >> picture.chromaShiftY, picture.cb.height - 1);
         if (chromaRow < 0 || picture.cb.width <= 0) continue;
         if (chromaRow != windowsRow) {
-            FillWindows(picture, chromaRow, shares, windows);
+            FillWindows(picture, chromaRow, factors, windows);
             windowsRow = chromaRow;
         }
-        levels.gamutErrors += CountGamutErrors(row, luma.width, windows.data());
+        levels.gamutErrors +=
+            CountGamutErrors(row, luma.width, windows.low.data(), windows.high.data());
     }
     levels.meanLuma = static_cast<double>(sum) / levels.pixels;
     return levels;

@@ -65,7 +65,8 @@ TEST(FlashTracker, FlashesInTheWorstSecond) {
         {"full screen, 1.8 flashes a second", Toggle(kBlack, kWhite, 7), 2, 0},
         // The guidance needs more than a quarter of the screen.
         {"a quarter of the screen", Toggle(kBlack, kWhite, 3, kWidth / 4), 0, 0},
-        {"a little more than a quarter", Toggle(kBlack, kWhite, 3, kWidth / 4 + 2), 4, 0},
+        // Areas of 8 x 8 pixels: one more column of areas is more than a quarter.
+        {"a little more than a quarter", Toggle(kBlack, kWhite, 3, kWidth / 4 + 8), 4, 0},
         // 168.7 to 200 cd/m²: the darker image is not below 160.
         {"bright flicker", Toggle({220}, kWhite, 3), 0, 0},
         // 0 to 4.3 cd/m²: less than 20.

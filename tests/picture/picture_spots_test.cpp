@@ -457,14 +457,13 @@ TEST_F(PictureSpots, ColourBars) {
 }
 
 // Agreement with ffmpeg's filters. The figures come from the run's own passes (the program
-// stream read once, the video walk's bytes decoded), read from the passes' records: the
-// rows of each picture's figures stay there, a run's result does not carry them.
+// stream read once, the video walk's bytes decoded), read from the passes' records.
 
 // The figures of the first video stream's pictures, as the run's passes measure them.
 PictureFigures MeasurePictures(const std::string& spot, const PictureSettings& settings) {
     StreamRecords records;
     {
-        StreamPasses passes(records, 0, false, false, settings);
+        StreamPasses passes(records, 0, false, false, std::nullopt, settings);
         ScanProgramStream(spot, 0, &passes.FanOut());
         passes.FinishVideoPass(0xE0);
     }
