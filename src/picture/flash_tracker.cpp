@@ -75,7 +75,6 @@ float RedValue(float luma, uint8_t cb, uint8_t cr, const MatrixFactors& f) {
     return std::max(0.0f, (r - g - b) * static_cast<float>(kRedScale));
 }
 
-
 // Areas of this many luma pixels a side are followed on their own: fine enough for a
 // quarter of the screen, coarse enough to cost little beside the decoding.
 constexpr int kAreaSide = 8;
@@ -189,8 +188,10 @@ FlashStep FlashTracker::Track(const PictureView& picture) {
         for (int column = 0; column < columns; ++column) {
             size_t i = static_cast<size_t>(row) * static_cast<size_t>(columns) +
                        static_cast<size_t>(column);
-            auto pixels = static_cast<uint32_t>(std::min(kAreaSide, width - column * kAreaSide) * lumaRows);
-            auto chroma = static_cast<uint32_t>(SamplesInArea(picture.cb.width, sx, column) * chromaRows);
+            auto pixels =
+                static_cast<uint32_t>(std::min(kAreaSide, width - column * kAreaSide) * lumaRows);
+            auto chroma =
+                static_cast<uint32_t>(SamplesInArea(picture.cb.width, sx, column) * chromaRows);
             uint32_t luma = Mean(lumaSums_[i], pixels);
             float luminance = luminanceOf[luma];
             float red = RedValue(static_cast<float>(lumaSums_[i]) / static_cast<float>(pixels),

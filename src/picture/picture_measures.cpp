@@ -66,10 +66,12 @@ void SpreadOverColumns(const std::vector<int16_t>& samples, int shift,
             columns[2 * c] = samples[c];
             columns[2 * c + 1] = samples[c];
         }
-        if (width % 2 == 1 && !samples.empty()) columns[width - 1] = samples[std::min(pairs, samples.size() - 1)];
+        if (width % 2 == 1 && !samples.empty())
+            columns[width - 1] = samples[std::min(pairs, samples.size() - 1)];
         return;
     }
-    for (size_t x = 0; x < width; ++x) columns[x] = samples[std::min(x >> shift, samples.size() - 1)];
+    for (size_t x = 0; x < width; ++x)
+        columns[x] = samples[std::min(x >> shift, samples.size() - 1)];
 }
 
 void FillWindows(const PictureView& picture, int chromaRow, const ChromaFactors& f,
@@ -117,8 +119,7 @@ RowLevels MeasureLumaRow(const uint8_t* row, int width, int blackLumaMax) {
     return levels;
 }
 
-uint32_t CountGamutErrors(const uint8_t* row, int width, const int16_t* low,
-                          const int16_t* high) {
+uint32_t CountGamutErrors(const uint8_t* row, int width, const int16_t* low, const int16_t* high) {
     uint32_t errors = 0;
     for (int x = 0; x < width; ++x) {
         auto sub = static_cast<int16_t>(row[x] * kSubSteps);
@@ -126,7 +127,6 @@ uint32_t CountGamutErrors(const uint8_t* row, int width, const int16_t* low,
     }
     return errors;
 }
-
 
 uint64_t SumOfAbsoluteDifferences(const PlaneView& a, const PlaneView& b) {
     uint64_t sum = 0;
