@@ -38,6 +38,10 @@ TEST(BundledProfiles, JudgeTheSample) {
     EXPECT_EQ(
         (std::vector<std::string>{"*Frame Rate = 25 fps", "*Integrated Loudness = -21.1 LUFS"}),
         Failures(dir, "atsc-a85.ini", sample));
+    // The sample's test pattern leaves R 103's gamut in its worst picture.
+    EXPECT_EQ((std::vector<std::string>{"*Gamut Errors = 0.9 % of pixels (worst picture 91: 1.8 %)",
+                                        "*Integrated Loudness = -21.1 LUFS"}),
+              Failures(dir, "uk-delivery.ini", sample));
     for (const char* name : {"ebu-r128.ini", "atsc-a85.ini"}) {
         std::string text = ReadText(BundledProfile(name));
         for (const char* key : {"HorizontalSize=", "VerticalSize=", "AspectRatio="}) {
@@ -92,6 +96,21 @@ TEST_F(BundledProfilesOnEncodedSpots, EbuR128) {
     ASSERT_EQ(2u, ntsc.size());
     EXPECT_EQ("*Frame Rate = 29.97 fps", ntsc[0]);
     EXPECT_TRUE(ntsc[1].starts_with("*Integrated Loudness = -24.")) << ntsc[1];
+}
+
+// Legal colour bars (moving: a still picture is a freeze) at R 128's -23 LUFS pass
+// uk-delivery.ini; the same tone over a screen flashing four times a second fails on its
+// flashes alone.
+TEST_F(BundledProfilesOnEncodedSpots, UkDelivery) {
+    EXPECT_EQ(std::vector<std::string>{},
+              Failures(dir_, "uk-delivery.ini",
+                       Spot("uk_bars", "pal75bars=size=720x576:rate=25,scroll=horizontal=0.01", -23)));
+    std::string flashing =
+        "nullsrc=size=720x576:rate=25,geq=lum='if(mod(floor(N/3),2),235,16)':cb=128:cr=128";
+    std::vector<std::string> failures =
+        Failures(dir_, "uk-delivery.ini", Spot("uk_flashing", flashing, -23));
+    ASSERT_EQ(1u, failures.size());
+    EXPECT_TRUE(failures[0].starts_with("*Luminance Flashes = 4 in 1 s at ")) << failures[0];
 }
 
 }  // namespace
