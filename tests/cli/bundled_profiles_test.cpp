@@ -102,9 +102,10 @@ TEST_F(BundledProfilesOnEncodedSpots, EbuR128) {
 // uk-delivery.ini; the same tone over a screen flashing four times a second fails on its
 // flashes alone.
 TEST_F(BundledProfilesOnEncodedSpots, UkDelivery) {
-    EXPECT_EQ(std::vector<std::string>{},
-              Failures(dir_, "uk-delivery.ini",
-                       Spot("uk_bars", "pal75bars=size=720x576:rate=25,scroll=horizontal=0.01", -23)));
+    EXPECT_EQ(
+        std::vector<std::string>{},
+        Failures(dir_, "uk-delivery.ini",
+                 Spot("uk_bars", "pal75bars=size=720x576:rate=25,scroll=horizontal=0.01", -23)));
     std::string flashing =
         "nullsrc=size=720x576:rate=25,geq=lum='if(mod(floor(N/3),2),235,16)':cb=128:cr=128";
     std::vector<std::string> failures =
