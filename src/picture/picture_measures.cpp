@@ -106,24 +106,49 @@ struct RowLevels {
     uint32_t outOfRange = 0;
 };
 
+// Pieces of a row short enough for counts in bytes and a sum in 16 bits: the compiler then
+// keeps sixteen pixels to a vector register.
+constexpr int kPieceWidth = 128;
+
 RowLevels MeasureLumaRow(const uint8_t* row, int width, int blackLumaMax) {
     RowLevels levels;
-    for (int x = 0; x < width; ++x) {
-        uint8_t y = row[x];
-        levels.sum += y;
-        levels.lowest = std::min(levels.lowest, y);
-        levels.highest = std::max(levels.highest, y);
-        levels.black += y <= blackLumaMax;
-        levels.outOfRange += (y < kLowestLegalLuma) | (y > kHighestLegalLuma);
+    auto blackMax = static_cast<uint8_t>(std::clamp(blackLumaMax, 0, 255));
+    for (int first = 0; first < width; first += kPieceWidth) {
+        int end = std::min(width, first + kPieceWidth);
+        uint16_t sum = 0;
+        uint8_t lowest = 255;
+        uint8_t highest = 0;
+        uint8_t black = 0;
+        uint8_t outOfRange = 0;
+        for (int x = first; x < end; ++x) {
+            uint8_t y = row[x];
+            sum = static_cast<uint16_t>(sum + y);
+            lowest = std::min(lowest, y);
+            highest = std::max(highest, y);
+            black = static_cast<uint8_t>(black + (y <= blackMax));
+            outOfRange = static_cast<uint8_t>(
+                outOfRange + ((y < kLowestLegalLuma) | (y > kHighestLegalLuma)));
+        }
+        levels.sum += sum;
+        levels.lowest = std::min(levels.lowest, lowest);
+        levels.highest = std::max(levels.highest, highest);
+        levels.black += black;
+        levels.outOfRange += outOfRange;
     }
     return levels;
 }
 
-uint32_t CountGamutErrors(const uint8_t* row, int width, const int16_t* low, const int16_t* high) {
+uint32_t CountGamutErrors(const uint8_t* row, int width, const int16_t* low,
+                          const int16_t* high) {
     uint32_t errors = 0;
-    for (int x = 0; x < width; ++x) {
-        auto sub = static_cast<int16_t>(row[x] * kSubSteps);
-        errors += (sub < low[x]) | (sub > high[x]);
+    for (int first = 0; first < width; first += kPieceWidth) {
+        int end = std::min(width, first + kPieceWidth);
+        uint16_t piece = 0;
+        for (int x = first; x < end; ++x) {
+            auto sub = static_cast<int16_t>(row[x] * kSubSteps);
+            piece = static_cast<uint16_t>(piece + ((sub < low[x]) | (sub > high[x])));
+        }
+        errors += piece;
     }
     return errors;
 }
