@@ -126,8 +126,8 @@ RowLevels MeasureLumaRow(const uint8_t* row, int width, int blackLumaMax) {
             lowest = std::min(lowest, y);
             highest = std::max(highest, y);
             black = static_cast<uint8_t>(black + (y <= blackMax));
-            outOfRange = static_cast<uint8_t>(
-                outOfRange + ((y < kLowestLegalLuma) | (y > kHighestLegalLuma)));
+            outOfRange = static_cast<uint8_t>(outOfRange +
+                                              ((y < kLowestLegalLuma) | (y > kHighestLegalLuma)));
         }
         levels.sum += sum;
         levels.lowest = std::min(levels.lowest, lowest);
@@ -138,8 +138,7 @@ RowLevels MeasureLumaRow(const uint8_t* row, int width, int blackLumaMax) {
     return levels;
 }
 
-uint32_t CountGamutErrors(const uint8_t* row, int width, const int16_t* low,
-                          const int16_t* high) {
+uint32_t CountGamutErrors(const uint8_t* row, int width, const int16_t* low, const int16_t* high) {
     uint32_t errors = 0;
     for (int first = 0; first < width; first += kPieceWidth) {
         int end = std::min(width, first + kPieceWidth);
