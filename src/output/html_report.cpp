@@ -11,6 +11,8 @@
 
 #include "output/key_text.h"
 #include "output/xml_text.h"
+#include "picture/flash_tracker.h"
+#include "picture/picture_measures.h"
 #include "reference/reference_profile.h"
 #include "report/report_log.h"
 
@@ -483,8 +485,51 @@ const JudgedCheck* CheckOfKey(const RunResult& result, const char* key,
 
 constexpr const char* kLimitColour = "#c62828";
 
+// Each decoded picture's mean luma, with black and white marked; and the flashes in the
+// second that ends with each picture, against the guidance's limit when it judges them.
+void AddPicturePlots(const std::vector<PictureRow>& rows, bool flashLimit,
+                     const std::string& idPrefix, const std::string& stream,
+                     std::vector<Plot>& plots) {
+    Plot luma;
+    luma.id = idPrefix + "graph-luma-" + stream;
+    luma.title = "Video stream " + stream + ": mean luma of each picture";
+    luma.yTitle = "Mean luma (code)";
+    Curve mean{"Mean luma", "#1f4e99", 1.2, {}};
+    Plot flashes;
+    flashes.id = idPrefix + "graph-flashes-" + stream;
+    flashes.title = "Video stream " + stream + ": flashes in the second up to each picture";
+    flashes.yTitle = "Flashes in one second";
+    Curve luminance{"Luminance flashes", "#1f4e99", 1.5, {}};
+    Curve red{"Red flashes", "#c0392b", 1.2, {}};
+    for (const PictureRow& row : rows) {
+        mean.points.push_back({row.seconds, row.meanLuma});
+        luminance.points.push_back({row.seconds, static_cast<double>(row.flashes)});
+        red.points.push_back({row.seconds, static_cast<double>(row.redFlashes)});
+    }
+    luma.curves.push_back(std::move(mean));
+    luma.levels.push_back({"Black (code 16)", "average", "", "#555555", "6 3", kLumaBlack});
+    luma.levels.push_back({"White (code 235)", "average", "", "#555555", "2 3",
+                           kLumaBlack + kLumaSteps});
+    luma.yMinTop = 255;
+    plots.push_back(std::move(luma));
+    flashes.curves = {std::move(luminance), std::move(red)};
+    if (flashLimit) {
+        flashes.levels.push_back({"Limit: more than 3 a second fail [FlashCheck = 1]", "limit",
+                                  "FlashCheck", kLimitColour, "8 4", kFlashesPerSecondMax});
+    }
+    flashes.yMinTop = kFlashesPerSecondMax + 1;
+    plots.push_back(std::move(flashes));
+}
+
+// FlashCheck=1 judged the flash lines.
+bool FlashesJudged(const RunResult& result) {
+    const JudgedCheck* check = CheckOfKey(result, "FlashCheck", &JudgedCheck::min);
+    return check && check->min->value == 1;
+}
+
 std::vector<Plot> VideoPlots(const RunResult& result, const std::string& idPrefix) {
     std::vector<Plot> plots;
+    bool flashLimit = FlashesJudged(result);
     std::vector<Level> limits;
     for (const char* key : {"VideoAvgBitrate", "VideoPeakBitrate"}) {
         if (const JudgedCheck* check = CheckOfKey(result, key, &JudgedCheck::max)) {
@@ -531,6 +576,9 @@ std::vector<Plot> VideoPlots(const RunResult& result, const std::string& idPrefi
                                    "limit", "", kLimitColour, "8 4", 100});
             plot.yMinTop = 100;
             plots.push_back(std::move(plot));
+        }
+        if (!series.pictures.empty()) {
+            AddPicturePlots(series.pictures, flashLimit, idPrefix, stream, plots);
         }
     }
     return plots;

@@ -105,6 +105,13 @@ TEST_F(HtmlOutputTest, APageHoldsTheTextReportAndItsGraphs) {
          0,
          {"graph-bitrate-E0", "graph-vbv-E0"},
          {{"VideoAvgBitrate", "9000.00"}, {"VideoPeakBitrate", "15000.00"}}},
+        // Pictures judged: their luma and flashes, the guidance's limit drawn.
+        {kSample,
+         ZEMBRA_DATA_DIR "/profiles/uk-delivery.ini",
+         1,
+         {"graph-bitrate-E0", "graph-vbv-E0", "graph-luma-E0", "graph-flashes-E0",
+          "graph-loudness-C0"},
+         {{"FlashCheck", "3.00"}, {"LoudnessTarget", "-23.00"}}},
     };
     for (const Case& c : cases) {
         std::string html = dir_.Path() + "/r.html";
