@@ -508,8 +508,8 @@ void AddPicturePlots(const std::vector<PictureRow>& rows, bool flashLimit,
     }
     luma.curves.push_back(std::move(mean));
     luma.levels.push_back({"Black (code 16)", "average", "", "#555555", "6 3", kLumaBlack});
-    luma.levels.push_back({"White (code 235)", "average", "", "#555555", "2 3",
-                           kLumaBlack + kLumaSteps});
+    luma.levels.push_back(
+        {"White (code 235)", "average", "", "#555555", "2 3", kLumaBlack + kLumaSteps});
     luma.yMinTop = 255;
     plots.push_back(std::move(luma));
     flashes.curves = {std::move(luminance), std::move(red)};
