@@ -12,7 +12,8 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <mutex>
+#include <array>
+#include <string>
 
 namespace {
 
@@ -42,35 +43,46 @@ bool Bind(void* library, const char* name, Function& function) {
     return function != nullptr;
 }
 
-// Loaded once for the process, with the libavutil it depends on; nullptr when either
-// cannot be loaded. libavcodec tells of damaged data on standard error: the report says
-// what matters, so it is told to be quiet.
-const Avcodec* LoadAvcodec() {
-    static const Avcodec* loaded = [] () -> const Avcodec* {
-        void* codec = dlopen(ZEMBRA_AVCODEC_SONAME, RTLD_NOW | RTLD_LOCAL);
-        void* util = dlopen(ZEMBRA_AVUTIL_SONAME, RTLD_NOW | RTLD_LOCAL);
-        if (!codec || !util) return nullptr;
-        static Avcodec av;
-        bool bound = Bind(codec, "avcodec_find_decoder", av.findDecoder) &&
-                     Bind(codec, "av_parser_init", av.parserInit) &&
-                     Bind(codec, "av_parser_parse2", av.parserParse) &&
-                     Bind(codec, "av_parser_close", av.parserClose) &&
-                     Bind(codec, "avcodec_alloc_context3", av.allocContext) &&
-                     Bind(codec, "avcodec_open2", av.open) &&
-                     Bind(codec, "avcodec_free_context", av.freeContext) &&
-                     Bind(codec, "avcodec_send_packet", av.sendPacket) &&
-                     Bind(codec, "avcodec_receive_frame", av.receiveFrame) &&
-                     Bind(codec, "av_packet_alloc", av.packetAlloc) &&
-                     Bind(codec, "av_packet_free", av.packetFree) &&
-                     Bind(util, "av_frame_alloc", av.frameAlloc) &&
-                     Bind(util, "av_frame_unref", av.frameUnref) &&
-                     Bind(util, "av_frame_free", av.frameFree) &&
-                     Bind(util, "av_pix_fmt_desc_get", av.pixelFormat) &&
-                     Bind(util, "av_log_set_level", av.setLogLevel);
-        if (!bound) return nullptr;
-        av.setLogLevel(AV_LOG_QUIET);
-        return &av;
-    }();
+// libavcodec's functions, or why they cannot be had.
+struct LoadedAvcodec {
+    const Avcodec* functions = nullptr;
+    std::string problem;
+};
+
+LoadedAvcodec Load() {
+    void* codec = dlopen(ZEMBRA_AVCODEC_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (!codec) return {nullptr, ZEMBRA_AVCODEC_SONAME " could not be loaded"};
+    void* util = dlopen(ZEMBRA_AVUTIL_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (!util) return {nullptr, ZEMBRA_AVUTIL_SONAME " could not be loaded"};
+    static Avcodec av;
+    bool bound = Bind(codec, "avcodec_find_decoder", av.findDecoder) &&
+                 Bind(codec, "av_parser_init", av.parserInit) &&
+                 Bind(codec, "av_parser_parse2", av.parserParse) &&
+                 Bind(codec, "av_parser_close", av.parserClose) &&
+                 Bind(codec, "avcodec_alloc_context3", av.allocContext) &&
+                 Bind(codec, "avcodec_open2", av.open) &&
+                 Bind(codec, "avcodec_free_context", av.freeContext) &&
+                 Bind(codec, "avcodec_send_packet", av.sendPacket) &&
+                 Bind(codec, "avcodec_receive_frame", av.receiveFrame) &&
+                 Bind(codec, "av_packet_alloc", av.packetAlloc) &&
+                 Bind(codec, "av_packet_free", av.packetFree) &&
+                 Bind(util, "av_frame_alloc", av.frameAlloc) &&
+                 Bind(util, "av_frame_unref", av.frameUnref) &&
+                 Bind(util, "av_frame_free", av.frameFree) &&
+                 Bind(util, "av_pix_fmt_desc_get", av.pixelFormat) &&
+                 Bind(util, "av_log_set_level", av.setLogLevel);
+    if (!bound) return {nullptr, ZEMBRA_AVCODEC_SONAME " lacks a function the decoding needs"};
+    if (!av.findDecoder(AV_CODEC_ID_MPEG2VIDEO)) {
+        return {nullptr, ZEMBRA_AVCODEC_SONAME " has no MPEG-2 video decoder"};
+    }
+    av.setLogLevel(AV_LOG_QUIET);
+    return {&av, ""};
+}
+
+// Loaded once for the process, with the libavutil it depends on. libavcodec tells of
+// damaged data on standard error: the report says what matters, so it is told to be quiet.
+const LoadedAvcodec& LoadAvcodec() {
+    static const LoadedAvcodec loaded = Load();
     return loaded;
 }
 
@@ -127,7 +139,15 @@ struct PictureDecoder::Codec {
             if (used < 0) return;
             data += used;
             size -= used;
-            if (packet->size > 0) Decode(packet);
+            if (packet->size > 0) {
+                // The parser has read this picture's headers: its frame rate, numbered with
+                // the packet, goes with the picture the decoder lets out for it, however
+                // late (reordering, a slate joined to a spot at another rate).
+                packet->pts = static_cast<int64_t>(packets);
+                packetRates[packets % kRatesKept] = context->framerate;
+                ++packets;
+                Decode(packet);
+            }
         } while (size > 0);
     }
 
@@ -162,16 +182,19 @@ struct PictureDecoder::Codec {
                         MatrixOf(*frame)};
         // Times from whole field periods, so that they add up exactly: repeat_pict counts
         // the fields shown beyond two (ISO/IEC 13818-2, 6.3.10: a repeated field shows a
-        // frame for three field periods).
-        AVRational rate = context->framerate;
-        if (rate.num <= 0 || rate.den <= 0) rate = {25, 1};
-        auto secondsAt = [rate](uint64_t fields) {
-            return static_cast<double>(fields) * rate.den / (2.0 * rate.num);
-        };
+        // frame for three field periods). A sequence of another frame rate (a slate joined
+        // to a spot) counts its fields from where the one before ended.
+        AVRational rate = RateOf(*frame);
+        if (!IsRate(rate)) rate = {25, 1};
+        if (av_cmp_q(rate, fieldRate) != 0) {
+            baseSeconds = SecondsAt(fields);
+            fields = 0;
+            fieldRate = rate;
+        }
         uint64_t shown = 2 + static_cast<uint64_t>(std::max(0, frame->repeat_pict));
-        picture.seconds = secondsAt(fields);
+        picture.seconds = SecondsAt(fields);
         fields += shown;
-        picture.duration = secondsAt(fields) - picture.seconds;
+        picture.duration = SecondsAt(fields) - picture.seconds;
         sink(picture);
     }
 
@@ -181,12 +204,35 @@ struct PictureDecoder::Codec {
     AVCodecContext* context = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
-    uint64_t fields = 0;  // field periods shown before the next picture
+    // Display time before the next picture: the seconds up to the last change of frame
+    // rate, and the field periods since at that rate.
+    double SecondsAt(uint64_t fieldsAtRate) const {
+        return baseSeconds +
+               static_cast<double>(fieldsAtRate) * fieldRate.den / (2.0 * fieldRate.num);
+    }
+    static bool IsRate(AVRational rate) { return rate.num > 0 && rate.den > 0; }
+
+    // The frame rate of the packet the frame came from, while it is still kept.
+    AVRational RateOf(const AVFrame& decoded) const {
+        int64_t number = decoded.pts;
+        bool kept = number != AV_NOPTS_VALUE && number >= 0 &&
+                    static_cast<uint64_t>(number) < packets &&
+                    packets - static_cast<uint64_t>(number) <= kRatesKept;
+        return kept ? packetRates[static_cast<uint64_t>(number) % kRatesKept] : context->framerate;
+    }
+
+    // Far more than the pictures a decoder holds back.
+    static constexpr uint64_t kRatesKept = 64;
+    std::array<AVRational, kRatesKept> packetRates{};
+    uint64_t packets = 0;
+    double baseSeconds = 0;
+    uint64_t fields = 0;
+    AVRational fieldRate = {25, 1};
     uint32_t errors = 0;
 };
 
 PictureDecoder::PictureDecoder(PictureSink sink) {
-    const Avcodec* library = LoadAvcodec();
+    const Avcodec* library = LoadAvcodec().functions;
     if (!library) return;
     codec_ = std::make_unique<Codec>(*library, std::move(sink));
     if (!codec_->Open()) codec_.reset();
@@ -207,5 +253,7 @@ void PictureDecoder::Finish() {
     codec_->Parse(nullptr, 0);
     codec_->Decode(nullptr);
 }
+
+std::string PictureDecoderProblem() { return LoadAvcodec().problem; }
 
 uint32_t PictureDecoder::Errors() const { return codec_ ? codec_->errors : 0; }

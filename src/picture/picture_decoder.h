@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "picture/picture_view.h"
 
@@ -15,6 +16,10 @@ struct DecodedPicture {
     double seconds = 0;   // display time before it, from the first picture
     double duration = 0;  // seconds it is shown for, a repeated field included
 };
+
+// Why this process cannot decode pictures ("libavcodec.so.59 could not be loaded"); empty
+// when it can.
+std::string PictureDecoderProblem();
 
 class PictureDecoder {
   public:

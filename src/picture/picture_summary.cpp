@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "picture/picture_decoder.h"
 #include "reference/reference_profile.h"
 #include "report/compliance_checks.h"
 #include "report/report_format.h"
@@ -105,11 +106,15 @@ PictureSettings PictureSettingsOf(const VideoReference& ref, bool keepRows) {
 
 void WritePictureLines(const VideoReference& ref, const PictureFigures& f, bool& failed) {
     if (f.pictures == 0) {
-        // Checks asked for and none made: the file cannot pass.
+        // Checks asked for and none made: the file cannot pass. A decoder that could not be
+        // had is said, so that the file is not blamed for it.
+        std::string problem = PictureDecoderProblem();
+        std::string line = problem.empty() ? "Decoded Pictures = none"
+                                           : "Decoded Pictures = none (" + problem + ")";
         if (JudgesPictures(ref)) {
-            CheckAlwaysFails("Decoded Pictures = none", failed);
+            CheckAlwaysFails(line, failed);
         } else {
-            LogInfo("Decoded Pictures = none");
+            LogInfo("%s", line.c_str());
         }
         return;
     }

@@ -192,7 +192,9 @@ void TakeStreamFigures(const RunContext& run, RunResult& result, std::vector<Vid
         } else {
             video.series.streamId = id;
         }
-        if (const std::optional<PictureFigures>& pictures = run.records.pictures[id]) {
+        // Pictures of a stream the section refused were never judged: none are shown.
+        const std::optional<PictureFigures>& pictures = run.records.pictures[id];
+        if (pictures && ReachesDetailLines(run.records.video[id].status)) {
             video.pictures = *pictures;
             video.series.pictures = std::move(video.pictures->rows);
             video.pictures->rows = {};

@@ -456,6 +456,8 @@ void WriteStreamLines(const VideoReference& ref, int id, VideoStatus status,
 
 }  // namespace
 
+bool ReachesDetailLines(uint32_t status) { return status == VideoOk || status == VideoNoEndCode; }
+
 int32_t PictureStructureAccepting(const VideoStreamInfo& v) {
     return CodesFramePictures(v) && v.fieldPairCount == 0 ? kFramePicturesAccepted
                                                           : kFieldPicturesAccepted;

@@ -30,6 +30,10 @@ struct VideoStreamInfo;
 class VideoRecords;
 class PictureRecords;
 
+// A stream of this walk status gets its detail lines (and its pictures' lines); any other
+// is refused by its status line alone.
+bool ReachesDetailLines(uint32_t status);
+
 // The PictureStructure value that accepts the stream: 3 when its coded frames are all frame
 // pictures, 0 when field pictures are in use.
 int32_t PictureStructureAccepting(const VideoStreamInfo& v);

@@ -118,6 +118,39 @@ class PictureSpots : public ::testing::Test {
     RunResult result_;
 };
 
+// A 25 fps slate joined to a 29.97 fps spot: the spot's pictures follow the slate's on the
+// clock, at their own rate, so the whole lasts 1 s + 60 pictures of 1001/30000 s.
+TEST_F(PictureSpots, TimeRunsOnAcrossAChangeOfFrameRate) {
+    std::string slate = dir_.Path() + "/slate.m2v";
+    std::string spot = dir_.Path() + "/spot.m2v";
+    std::string joined = dir_.Path() + "/joined.m2v";
+    for (const auto& [graph, path] :
+         {std::pair{std::string("color=c=black:s=352x288:r=25:d=1"), slate},
+          std::pair{std::string("testsrc2=s=352x288:r=30000/1001:d=2.002"), spot}}) {
+        std::string command = "ffmpeg -v error -y -f lavfi -i \"" + graph +
+                              "\" -c:v mpeg2video -q:v 2 -f mpeg2video '" + path + "'";
+        ASSERT_EQ(0, std::system(command.c_str())) << command;
+    }
+    std::string cat = "cat '" + slate + "' '" + spot + "' > '" + joined + "'";
+    ASSERT_EQ(0, std::system(cat.c_str()));
+    std::string file = EncodeSpot(dir_, "rates", "-f mpegvideo -i '" + joined + "' -c copy");
+    std::vector<std::string> lines = Judge(file, "BlackHeadMax=1\n");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ("Decoded Pictures = 85 -> 3.00 Sec (BT.601)", lines[0]);
+    EXPECT_EQ("Black at Head = 1.00 s (25 frames)", LineOf(lines, "Black at Head"));
+}
+
+// A stream the video section refuses (MPEG-1 video) gets no picture lines, and its result
+// carries no picture figures that nothing judged.
+TEST_F(PictureSpots, ARefusedStreamShowsNoPictures) {
+    std::string spot =
+        EncodePictures(dir_, "mpeg1", "testsrc2=s=352x288:r=25:d=1", "-c:v mpeg1video");
+    EXPECT_TRUE(Judge(spot, "FlashCheck=1\n").empty());
+    ASSERT_EQ(1u, result_.videoStreams.size());
+    EXPECT_FALSE(result_.videoStreams[0].pictures);
+    EXPECT_TRUE(result_.videoStreams[0].series.pictures.empty());
+}
+
 TEST_F(PictureSpots, BlackHeadTailAndSegments) {
     std::string spot = EncodeBlackSpot(dir_);
     std::vector<std::string> lines = Judge(spot, "BlackSegmentsMax=2\n");
