@@ -29,9 +29,10 @@ void Extend(Stretch& stretch, double atSeconds, double duration) {
 
 void PictureAnalysis::KeptPicture::Take(const DecodedPicture& picture, bool isBlack) {
     const PictureView& from = picture.view;
-    size_t lumaBytes = static_cast<size_t>(from.y.width) * static_cast<size_t>(from.y.height);
-    size_t chromaBytes = static_cast<size_t>(from.cb.width) * static_cast<size_t>(from.cb.height);
-    bytes.resize(lumaBytes + 2 * chromaBytes);
+    auto size = [](const PlaneView& plane) {
+        return static_cast<size_t>(plane.width) * static_cast<size_t>(plane.height);
+    };
+    bytes.resize(size(from.y) + size(from.cb) + size(from.cr));
     uint8_t* to = bytes.data();
     auto copy = [&to](const PlaneView& plane) {
         PlaneView kept{to, plane.width, plane.width, plane.height};

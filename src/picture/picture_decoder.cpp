@@ -86,6 +86,20 @@ const LoadedAvcodec& LoadAvcodec() {
     return loaded;
 }
 
+// Three 8-bit planes, Y′, Cb and Cr in that order: what the measures read, and what the
+// software MPEG-2 decoder gives (4:2:0, 4:2:2 or 4:4:4).
+bool IsPlanarYCbCr8(const AVPixFmtDescriptor* format) {
+    if (!format || format->nb_components < 3) return false;
+    if (format->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_PAL)) {
+        return false;
+    }
+    if (!(format->flags & AV_PIX_FMT_FLAG_PLANAR)) return false;
+    for (int c = 0; c < 3; ++c) {
+        if (format->comp[c].depth != 8 || format->comp[c].plane != c) return false;
+    }
+    return true;
+}
+
 // Without a sequence display extension ISO/IEC 13818-2 (6.3.6) assumes BT.709; standard
 // definition material without one is BT.601 in practice.
 constexpr int kLargestSdHeight = 576;
@@ -163,8 +177,7 @@ struct PictureDecoder::Codec {
     void Deliver() {
         const AVPixFmtDescriptor* format =
             av.pixelFormat(static_cast<AVPixelFormat>(frame->format));
-        if (!format || format->nb_components < 3 || format->comp[0].depth != 8 ||
-            (format->flags & AV_PIX_FMT_FLAG_RGB)) {
+        if (!IsPlanarYCbCr8(format)) {
             ++errors;
             return;
         }
