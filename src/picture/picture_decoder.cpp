@@ -14,6 +14,7 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -242,6 +243,7 @@ struct PictureDecoder::Codec {
     uint64_t fields = 0;
     AVRational fieldRate = {25, 1};
     uint32_t errors = 0;
+    std::vector<uint8_t> padded;  // the bytes being parsed, with the parser's padding
 };
 
 PictureDecoder::PictureDecoder(PictureSink sink) {
@@ -257,7 +259,12 @@ bool PictureDecoder::Ready() const { return codec_ != nullptr; }
 
 void PictureDecoder::Feed(std::span<const uint8_t> bytes) {
     if (!codec_ || bytes.empty()) return;
-    codec_->Parse(bytes.data(), static_cast<int>(bytes.size()));
+    // libavcodec's parser reads AV_INPUT_BUFFER_PADDING_SIZE bytes past its input: the
+    // payload is handed over in a copy followed by as many zero bytes.
+    std::vector<uint8_t>& padded = codec_->padded;
+    padded.assign(bytes.begin(), bytes.end());
+    padded.resize(bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    codec_->Parse(padded.data(), static_cast<int>(bytes.size()));
 }
 
 void PictureDecoder::Finish() {
