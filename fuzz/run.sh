@@ -27,8 +27,9 @@ cp "$fixtures"/mp2_*.mpg "$fixtures"/mplex_generic.mpg "$out/analyze_file_fuzz/c
 for f in ffmpeg_vob.mpg mplex_generic.mpg; do
     ffmpeg -v error -y -i "$fixtures/$f" -map 0:v -c copy -f mpeg2video \
         "$out/video_walk_fuzz/corpus/${f%.mpg}.m2v"
-    # The picture decoder's input starts with the byte that sizes its pieces (64: 1025 bytes).
-    { printf '\x40'; cat "$out/video_walk_fuzz/corpus/${f%.mpg}.m2v"; } \
+    # The picture decoder's input starts with the byte that sizes its pieces (64: 1025 bytes),
+    # and is kept to a few pictures: decoding under the sanitizers is slow.
+    { printf '\x40'; head -c 200000 "$out/video_walk_fuzz/corpus/${f%.mpg}.m2v"; } \
         >"$out/picture_decode_fuzz/corpus/${f%.mpg}.m2v"
 done
 for f in mp2_48k_stereo mp2_mono_crc mp3_48k mp2_44k_joint; do
